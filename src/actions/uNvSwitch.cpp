@@ -5,6 +5,7 @@
 #include "uScriptAction.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <exception>
 
@@ -71,12 +72,34 @@ void TNvSwitch::ProcessCommandLine()
     m_entries.Clear();
 }
 
+namespace {
+
+// A file manager hands over what the user picked as an absolute path or, for
+// "%U", as a file URI; neither is a switch. A switch name never holds a "/",
+// so "/home/me/a.avi" is a path while "/o=/home/me/a.avi" stays a switch.
+bool IsPathArgument(const QString &argument)
+{
+    return argument.left(argument.indexOf(QLatin1Char('='))).mid(1).contains(QLatin1Char('/'));
+}
+
+QString PathOf(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return argument;
+    const QUrl url(argument);
+    return url.isLocalFile() ? url.toLocalFile() : argument;
+}
+
+} // namespace
+
 std::unique_ptr<TActionEx> TNvSwitch::Parse(const QString &argument)
 {
     auto entry = std::make_unique<TActionEx>();
     QString name;
     const QChar first = argument.isEmpty() ? QChar() : argument.front();
-    if (first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('/')) {
+    const bool prefixed =
+        first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('/');
+    if (prefixed && !IsPathArgument(argument)) {
         entry->kind = first == QLatin1Char('+')   ? TActionEx::Plus
                       : first == QLatin1Char('-') ? TActionEx::Minus
                                                   : TActionEx::Slash;
@@ -90,7 +113,7 @@ std::unique_ptr<TActionEx> TNvSwitch::Parse(const QString &argument)
         name = name.toLower();
     } else {
         entry->kind = TActionEx::Bare;
-        entry->value = argument;
+        entry->value = PathOf(argument);
     }
     entry->action = Lookup(name);
     if (!entry->action)

@@ -45,6 +45,7 @@ struct CommandLine {
 TEST(Switches, ParsingAndLookUp)
 {
     CommandLine cl;
+    cl.processor.DefaultAction = cl.open; // as in the main window
     struct Case {
         QString argument;
         TCustomAbstractAction *action;
@@ -58,6 +59,12 @@ TEST(Switches, ParsingAndLookUp)
         {"/p1=a=b", cl.p1, TActionEx::Slash, "a=b"},
         {"/p1= spaced ", cl.p1, TActionEx::Slash, " spaced "},
         {"/o=/clips/a b.avi", cl.open, TActionEx::Slash, "/clips/a b.avi"},
+        // A name holding a "/" makes a path, and a file URI is decoded: both
+        // go to the default action whole.
+        {"/home/me/a=b.avi", cl.open, TActionEx::Bare, "/home/me/a=b.avi"},
+        {"-clips/a.avi", cl.open, TActionEx::Bare, "-clips/a.avi"},
+        {"file:///home/me/a%20b%23.avi", cl.open, TActionEx::Bare, "/home/me/a b#.avi"},
+        {"clip.avi", cl.open, TActionEx::Bare, "clip.avi"},
     };
     for (const Case &c : cases) {
         const auto entry = cl.processor.Parse(c.argument);
@@ -66,7 +73,8 @@ TEST(Switches, ParsingAndLookUp)
         EXPECT_EQ(entry->kind, c.kind);
         EXPECT_EQ(entry->value, c.value);
     }
-    for (const QString dropped : {"/ g", "/nosuch", "clip.avi", "quit"})
+    cl.processor.DefaultAction = nullptr;
+    for (const QString dropped : {"/ g", "/nosuch", "clip.avi", "/home/me/a.avi", "quit"})
         EXPECT_FALSE(cl.processor.Parse(dropped)) << dropped.toStdString();
     EXPECT_FALSE(cl.processor.QuitRequested); // bare "quit" does not quit
     EXPECT_FALSE(cl.processor.Parse("-QUIT"));
