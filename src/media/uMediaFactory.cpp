@@ -4,12 +4,47 @@
 #include "uFilterRecs.h"
 #include "uGrapheMan.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 constexpr int kProbeBudgetMs = 5000;
+
+// How a file of an extension is opened: the order of (source, splitter) pairs tried.
+enum class TSourceRule { Mpeg, Avi, Asf, Wave, DV };
+
+struct TExtensionRule {
+    const char *extension;
+    TSourceRule rule;
+};
+
+// The preferred source reads every container of the MPEG row; the later
+// containers users meet (WebM, Ogg, Flash, 3GP, MXF, HDV and camcorder
+// transport streams, DivX) take the same row.
+constexpr TExtensionRule kExtensionRules[] = {
+    {".mts", TSourceRule::Mpeg},  {".m2ts", TSourceRule::Mpeg}, {".mkv", TSourceRule::Mpeg},
+    {".mov", TSourceRule::Mpeg},  {".mp4", TSourceRule::Mpeg},  {".3g2", TSourceRule::Mpeg},
+    {".ts", TSourceRule::Mpeg},   {".mpg", TSourceRule::Mpeg},  {".mpeg", TSourceRule::Mpeg},
+    {".m1v", TSourceRule::Mpeg},  {".mp2", TSourceRule::Mpeg},  {".mpe", TSourceRule::Mpeg},
+    {".vob", TSourceRule::Mpeg},  {".m4v", TSourceRule::Mpeg},  {".m2v", TSourceRule::Mpeg},
+    {".webm", TSourceRule::Mpeg}, {".ogv", TSourceRule::Mpeg},  {".flv", TSourceRule::Mpeg},
+    {".3gp", TSourceRule::Mpeg},  {".mxf", TSourceRule::Mpeg},  {".m2t", TSourceRule::Mpeg},
+    {".mod", TSourceRule::Mpeg},  {".tod", TSourceRule::Mpeg},  {".divx", TSourceRule::Mpeg},
+    {".avi", TSourceRule::Avi},   {".ivf", TSourceRule::Avi},   {".wmv", TSourceRule::Asf},
+    {".asf", TSourceRule::Asf},   {".wav", TSourceRule::Wave},  {".dv", TSourceRule::DV},
+    {".dif", TSourceRule::DV},
+};
+
+std::optional<TSourceRule> RuleOf(const QString &extension)
+{
+    for (const TExtensionRule &row : kExtensionRules)
+        if (extension.compare(QLatin1String(row.extension), Qt::CaseInsensitive) == 0)
+            return row.rule;
+    return std::nullopt;
 }
+
+} // namespace
 
 TGrapheMan *TGrapheComponent::GrapheMan() const
 {
@@ -80,25 +115,29 @@ TFileDevice *TMediaFactory::GetDevice(const QString &fileName)
 TFileDevice *TMediaFactory::CreateDevice(const QString &fileName)
 {
     using TChoice = std::pair<TFilterRec *, TFilterRec *>;
-    static const QStringList mpegExts = {".mts", ".m2ts", ".mkv", ".mov",  ".mp4",
-                                         ".3g2", ".ts",   ".mpg", ".mpeg", ".m1v",
-                                         ".mp2", ".mpe",  ".vob", ".m4v",  ".m2v"};
-    const QString ext = Extension(fileName);
+    const std::optional<TSourceRule> rule = RuleOf(Extension(fileName));
+    if (!rule)
+        return nullptr;
     std::vector<TChoice> choices;
-    if (mpegExts.contains(ext))
+    switch (*rule) {
+    case TSourceRule::Mpeg:
         choices = {{m_preferred, nullptr},
                    {FileSourceAsync, MPEG2Splitter},
                    {FileSourceAsync, MPEGIStreamSplitter}};
-    else if (ext == u".avi" || ext == u".ivf")
+        break;
+    case TSourceRule::Avi:
         choices = {{m_preferred, nullptr}, {FileSourceAsync, AVISplitter}};
-    else if (ext == u".wmv" || ext == u".asf")
+        break;
+    case TSourceRule::Asf:
         choices = {{m_preferred, nullptr}, {WMASFReader, nullptr}};
-    else if (ext == u".wav")
+        break;
+    case TSourceRule::Wave:
         choices = {{FileSourceAsync, WaveParser}};
-    else if (ext == u".dv" || ext == u".dif")
+        break;
+    case TSourceRule::DV:
         choices = {{m_preferred, nullptr}, {FileSourceAsync, DVSplitter}};
-    else
-        return nullptr;
+        break;
+    }
     // However the file misbehaves, probing it ends within a few seconds.
     const TDiscoveryBudget budget(kProbeBudgetMs);
     for (size_t i = 0; i < choices.size(); ++i) {
@@ -108,6 +147,12 @@ TFileDevice *TMediaFactory::CreateDevice(const QString &fileName)
         delete device;
     }
     return nullptr;
+}
+
+bool TMediaFactory::IsVideoExtension(const QString &extension)
+{
+    const std::optional<TSourceRule> rule = RuleOf(extension);
+    return rule && *rule != TSourceRule::Wave;
 }
 
 void TMediaFactory::SetPreferredSource(TFilterRec *rec)

@@ -47,6 +47,9 @@ public:
 
     // The lower-cased extension with its dot; empty when the name has none.
     static QString Extension(const QString &fileName);
+    // True when a file of this extension (any case, with its dot) opens as a
+    // video: every handled extension but the sound-only ".wav".
+    static bool IsVideoExtension(const QString &extension);
 
     // The fixed records, registered in this order by the constructor.
     TFilterRec *LAVSplitterSource = nullptr, *FileSourceAsync = nullptr, *AVISplitter = nullptr,

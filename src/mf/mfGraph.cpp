@@ -329,7 +329,11 @@ HRESULT TMfGraph::connectThrough(GstPad *out, const GstCaps *caps, GstPad *in, i
         GstPad *into = firstFreePad(element, GST_PAD_SINK);
         GstPad *from = firstFreePad(element, GST_PAD_SRC);
         run.used.append(name);
-        GstCaps *next = into && from && SUCCEEDED(ConnectDirect(out, into))
+        // A factory's template may admit a stream that its element refuses:
+        // the VP9 alpha decoder takes only streams that carry an alpha plane.
+        const bool accepts = into && (!gst_caps_is_fixed(caps) ||
+                                      gst_pad_query_accept_caps(into, const_cast<GstCaps *>(caps)));
+        GstCaps *next = accepts && from && SUCCEEDED(ConnectDirect(out, into))
                             ? mf::EstimatedOutputCaps(c.kind, caps, from, target)
                             : nullptr;
         if (next && SUCCEEDED(connectThrough(from, next, in, depth + 1, run))) {

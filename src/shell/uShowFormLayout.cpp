@@ -1,5 +1,7 @@
 #include "uShowFormLayout.h"
 
+#include "media/uMediaFactory.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -53,9 +55,6 @@ TSidecars FindSidecars(const QString &videoPath)
 
 bool IsVideoExtension(const QString &extension)
 {
-    // The media factory opens raw DV too, so ".dv" and ".dif" join the list.
-    static const QStringList kExtensions = {
-        ".avi", ".ivf", ".mpg", ".mpeg", ".m1v", ".mp2", ".mpe", ".wmv", ".asf", ".mts", ".m2ts",
-        ".ts",  ".vob", ".mkv", ".mov",  ".mp4", ".3g2", ".m4v", ".m2v", ".dv",  ".dif"};
-    return kExtensions.contains(extension.toLower());
+    // Whatever the media factory opens as video, raw DV included.
+    return TMediaFactory::IsVideoExtension(extension);
 }

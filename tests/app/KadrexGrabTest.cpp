@@ -106,6 +106,15 @@ TEST(KadrexGrab, CommandLinesWriteTheFrameOnScreen)
          0,
          0,
          "indexed_aac.mkv"},
+        // WebM opens by its extension like the MPEG containers.
+        {"time stamp, VP9 WebM",
+         {"/iex=0", "/addi=0", "/pos=0:00:01:23", "/g"},
+         "g_0.00.01.23.bmp",
+         {320, 240},
+         48,
+         0,
+         0,
+         "indexed.webm"},
         // The failed grab leaves the number alone: the next one is still 001.
         {"missing folder, then a good one",
          {"/iex=1", "/savfold=MISSING", "/g", "/savfold=DIR", "/g"},

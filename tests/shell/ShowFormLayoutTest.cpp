@@ -67,7 +67,8 @@ TEST(ShowFormLayout, SidecarsBesideTheVideo)
 
 TEST(ShowFormLayout, OnlyVideoExtensionsOpenInAnyCase)
 {
-    for (const char *yes : {".avi", ".MKV", ".Mp4", ".m2ts", ".vob", ".dv", ".dif", ".3g2"})
+    for (const char *yes : {".avi", ".MKV", ".Mp4", ".m2ts", ".vob", ".dv", ".dif", ".3g2", ".WebM",
+                            ".ogv", ".flv", ".3gp", ".mxf", ".m2t", ".mod", ".tod", ".divx"})
         EXPECT_TRUE(IsVideoExtension(yes)) << yes;
     for (const char *no : {".wav", ".txt", "", ".avi.bak", "avi"})
         EXPECT_FALSE(IsVideoExtension(no)) << no;

@@ -30,6 +30,7 @@ namespace fixtures {
 //   indexed_mjpeg.avi                      320x240 MJPEG + PCM
 //   indexed.mpg, indexed.ts                720x576 MPEG-2 (B-frames) + MP2
 //   indexed.wmv                            320x240 WMV2 + WMA2
+//   indexed.webm                           320x240 VP9 + Opus
 //   indexed.dv, indexed_dv_type1.avi       720x576 PAL DV, raw and interleaved AVI
 //   indexed_long.mp4, indexed_long.mkv      160x120 H.264, kLongIndexedFrames, key every 50, no
 //   audio indexed_long.ts                         160x120 MPEG-2, the same
