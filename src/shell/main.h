@@ -101,6 +101,9 @@ public:
     TIncrustFrame *IncrustFrame() const { return m_incrust; }
     TDVIncrustFrame *DVIncrustFrame() const { return m_dvIncrust; }
 
+    // Every action list of the window, in load order (the switch table's too).
+    QList<TCustomNvActionList *> Lists() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -114,7 +117,6 @@ private:
     void CreateMenus();
     void BindPages();
     void BindLayoutActions();
-    QList<TCustomNvActionList *> Lists() const;
     void CreateMediaComponents();
     void WireNavigation();
     void WireEffects();
