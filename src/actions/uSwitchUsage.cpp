@@ -7,7 +7,6 @@ namespace {
 
 constexpr const char *kSummary = "extract exact still images from video files";
 
-// The rules of the command line, shared by the usage text and the manual.
 // The rules of the command line, shared by the usage text and the manual
 // (which refills the lines).
 constexpr const char *kRules[] = {

@@ -12,7 +12,7 @@ class TCustomNvActionList;
 // One switch as the user types it, with what its action does.
 struct TSwitchRow {
     QString syntax; // "/g", "/isl +isl -isl", "/dig=Value"
-    QString hint;   // the action's hint, else its caption
+    QString hint;   // the action's hint, else its caption, else its script name
 };
 
 // Every action with a switch, list by list in the order given.
