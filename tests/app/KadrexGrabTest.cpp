@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // Exiv2 0.27's auto_ptr
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
 namespace {
 
 // indexed.mkv blown up to 720 x 576 shown as 16:9, every frame kept.
@@ -147,3 +152,40 @@ TEST(KadrexGrab, CommandLinesWriteTheFrameOnScreen)
         EXPECT_FALSE(QDir(missing).exists());
     }
 }
+
+// "ep" and "eb" grab the same frame: the PNG holds the bitmap's pixels
+// exactly and says where it came from.
+TEST(KadrexGrab, PngIsTheBitmapsPixelsWithProvenance)
+{
+    const QString clip = wideClip();
+    ASSERT_FALSE(clip.isEmpty());
+    QTemporaryDir dir;
+    QString output;
+    EXPECT_EQ(runKadrex({"/o=" + clip, "/savfold=" + dir.path(), "/root=g", "/addi=0", "/ci=false",
+                         "/pos=0:00:01:23", "/eb", "/g", "/ep", "/g", "/quit"},
+                        &output),
+              0)
+        << output.toStdString();
+    const QString bmp = dir.filePath("g_0.00.01.23.bmp"), png = dir.filePath("g_0.00.01.23.png");
+    const QImage fromPng(png);
+    ASSERT_EQ(fromPng.size(), QSize(720, 405)) << output.toStdString();
+    EXPECT_EQ(fixtures::frameIndexOf(fromPng), 48);
+    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB888),
+              QImage(bmp).convertToFormat(QImage::Format_RGB888));
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const auto image = Exiv2::ImageFactory::open(png.toStdString());
+#pragma GCC diagnostic pop
+    image->readMetadata();
+    const auto xmp = [&](const char *key) {
+        const auto it = image->xmpData().findKey(Exiv2::XmpKey(key));
+        return it == image->xmpData().end() ? std::string("(none)") : it->toString();
+    };
+    EXPECT_EQ(xmp("Xmp.kadrex.SourceFile"), "wide.mkv");
+    EXPECT_EQ(xmp("Xmp.kadrex.Position"), "0:00:01:23");
+    EXPECT_EQ(xmp("Xmp.kadrex.FrameNumber"), "48");
+    EXPECT_EQ(image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Software"))->toString(),
+              "Kadrex");
+}
+
