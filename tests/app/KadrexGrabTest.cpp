@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -189,3 +190,34 @@ TEST(KadrexGrab, PngIsTheBitmapsPixelsWithProvenance)
               "Kadrex");
 }
 
+// A phone's clip grabs upright at the turned size, the program's own flip on
+// top: turned back by hand, the picture holds its frame's index again.
+TEST(KadrexGrab, DisplayMatrixTurnsTheGrabOnce)
+{
+    const struct {
+        const char *clip;
+        const char *flip; // "+fh" mirrors the grab, "-fh" leaves it
+        int turnBack;     // degrees clockwise that undo the tag's turn
+        bool mirrorBack;  // undo the horizontal flip first
+    } cases[] = {{"indexed_cw90.mp4", "-fh", 270, false},
+                 {"indexed_cw270.mp4", "-fh", 90, false},
+                 {"indexed_cw90.mp4", "+fh", 270, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " " + c.flip);
+        const QString clip = fixtures::mediaFixture(c.clip);
+        ASSERT_FALSE(clip.isEmpty());
+        QTemporaryDir dir;
+        QString output;
+        EXPECT_EQ(runKadrex({"/o=" + clip, "/savfold=" + dir.path(), "/root=g", "/addi=0",
+                             "/ci=false", c.flip, "/pos=0:00:01:23", "/eb", "/g", "/quit"},
+                            &output),
+                  0)
+            << output.toStdString();
+        const QImage grab(dir.filePath("g_0.00.01.23.bmp"));
+        ASSERT_EQ(grab.size(), QSize(240, 320)) << output.toStdString();
+        const QImage back =
+            grab.mirrored(c.mirrorBack, false).transformed(QTransform().rotate(c.turnBack));
+        EXPECT_EQ(back.size(), QSize(320, 240));
+        EXPECT_EQ(fixtures::frameIndexOf(back), 48);
+    }
+}
