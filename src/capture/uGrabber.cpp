@@ -1,6 +1,7 @@
 #include "uGrabber.h"
 
 #include "uImageFile.h"
+#include "uImageNaming.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -86,10 +87,19 @@ TSaveResult TGrabber::SaveImage(const TCapture &capture, const QString &fileName
         result.message = QStringLiteral("Nothing was saved: there is no captured picture.");
         return result;
     }
-    const bool written = settings.imageExtension != 0
-                             ? WriteJpegFile(fileName, capture.image, settings.jpegQuality,
-                                             capture.record, m_encoder, &result.message)
-                             : WriteBmpFile(fileName, capture.image, &result.message);
+    bool written = false;
+    switch (ImageFormatOf(settings.imageExtension)) {
+    case TImageFormat::Bmp:
+        written = WriteBmpFile(fileName, capture.image, &result.message);
+        break;
+    case TImageFormat::Png:
+        written = WritePngFile(fileName, capture.image, capture.record, &result.message);
+        break;
+    case TImageFormat::Jpeg:
+        written = WriteJpegFile(fileName, capture.image, settings.jpegQuality, capture.record,
+                                m_encoder, &result.message);
+        break;
+    }
     if (written)
         result.status = TSaveStatus::Saved;
     return result;

@@ -29,7 +29,7 @@ struct TCaptureSettings {
 };
 
 struct TSaveSettings {
-    int imageExtension = 0; // iaImageExtension: 0 bitmap, else JPEG
+    int imageExtension = 0; // iaImageExtension: the format by ImageFormatOf
     int jpegQuality = 50;   // iaJpegCompressionQuality
     bool confirm = true;    // baConfirmerImage
 };

@@ -27,6 +27,20 @@ bool writeAll(QSaveFile &file, const QByteArray &data)
     return true;
 }
 
+// The picture in Qt's encoding of `format`, in memory.
+bool encodeWithQt(const QImage &image, const char *format, const QString &fileName,
+                  QByteArray &data, QString *error)
+{
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (writer.write(image))
+        return true;
+    if (error)
+        *error = cannotWrite(fileName, writer.errorString());
+    return false;
+}
+
 } // namespace
 
 bool WriteFileAtomically(const QString &fileName, const QByteArray &data, QString *error)
@@ -50,12 +64,21 @@ bool WriteBmpFile(const QString &fileName, const QImage &image, QString *error)
     // 14-byte file header and the 40-byte information header.
     QByteArray data;
     data.reserve(54 + qsizetype((image.width() * 3 + 3) / 4 * 4) * image.height());
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(image)) {
+    return encodeWithQt(image, "bmp", fileName, data, error) &&
+           WriteFileAtomically(fileName, data, error);
+}
+
+bool WritePngFile(const QString &fileName, const QImage &image, const TFrameRecord &frame,
+                  QString *error)
+{
+    // The picture to save is RGB888, which Qt writes as 8-bit RGB without alpha.
+    QByteArray data;
+    QString reason;
+    if (!encodeWithQt(image, "png", fileName, data, error))
+        return false;
+    if (!AddPngProvenance(data, frame, &reason)) {
         if (error)
-            *error = cannotWrite(fileName, writer.errorString());
+            *error = cannotWrite(fileName, reason);
         return false;
     }
     return WriteFileAtomically(fileName, data, error);

@@ -19,6 +19,10 @@ bool WriteFileAtomically(const QString &fileName, const QByteArray &data, QStrin
 // A 24-bit uncompressed bitmap with the standard file and information headers.
 bool WriteBmpFile(const QString &fileName, const QImage &image, QString *error = nullptr);
 
+// A lossless 24-bit PNG carrying the frame's provenance.
+bool WritePngFile(const QString &fileName, const QImage &image, const TFrameRecord &frame,
+                  QString *error = nullptr);
+
 // A baseline colour JPEG at JpegQuality(quality) carrying the frame's provenance.
 bool WriteJpegFile(const QString &fileName, const QImage &image, int quality,
                    const TFrameRecord &frame, TJpegEncoder &encoder, QString *error = nullptr);

@@ -96,6 +96,12 @@ bool appendMarker(std::vector<TJpegMarker> &markers, const QByteArray &header, c
     return true;
 }
 
+QString metadataFailure(const Exiv2::AnyError &e)
+{
+    return QStringLiteral("the image metadata could not be written: %1")
+        .arg(QString::fromStdString(e.what()));
+}
+
 } // namespace
 
 bool ProvenanceMarkers(const TFrameRecord &frame, std::vector<TJpegMarker> &markers, QString *error)
@@ -114,8 +120,33 @@ bool ProvenanceMarkers(const TFrameRecord &frame, std::vector<TJpegMarker> &mark
     } catch (const Exiv2::AnyError &e) {
         markers.clear();
         if (error)
-            *error = QStringLiteral("the image metadata could not be written: %1")
-                         .arg(QString::fromStdString(e.what()));
+            *error = metadataFailure(e);
+        return false;
+    }
+}
+
+bool AddPngProvenance(QByteArray &png, const TFrameRecord &frame, QString *error)
+{
+    initialiseExiv2();
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // Exiv2 0.27 hands out auto_ptr
+        const auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(png.constData()), long(png.size()));
+#pragma GCC diagnostic pop
+        image->setExifData(exifOf(frame));
+        image->setXmpData(xmpOf(frame));
+        image->writeMetadata();
+        Exiv2::BasicIo &io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf data = io.read(long(io.size()));
+        if (data.size_ != long(io.size()))
+            throw Exiv2::Error(Exiv2::kerErrorMessage, "the image could not be read back");
+        png = QByteArray(reinterpret_cast<const char *>(data.pData_), data.size_);
+        return true;
+    } catch (const Exiv2::AnyError &e) {
+        if (error)
+            *error = metadataFailure(e);
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Where a JPEG came from, written into it through Exiv2: EXIF DateTimeOriginal
+// Where a grabbed image came from, written into its JPEG markers or its PNG
+// text chunks through Exiv2: EXIF DateTimeOriginal
 // (the DV recording date and time), XMP xmpDM:startTimecode (the DV time
 // code), and in the program's own XMP namespace the source file's name, the
 // frame's position text and its frame number.
@@ -20,3 +21,8 @@ inline constexpr char kKadrexXmpPrefix[] = "kadrex";
 // Exiv2 cannot encode them.
 bool ProvenanceMarkers(const TFrameRecord &frame, std::vector<TJpegMarker> &markers,
                        QString *error = nullptr);
+
+// Adds the frame's provenance to an encoded PNG in memory (Exif and XMP text
+// chunks in front of the image data); false with the reason when Exiv2 fails,
+// leaving png as it was.
+bool AddPngProvenance(QByteArray &png, const TFrameRecord &frame, QString *error = nullptr);

@@ -56,9 +56,24 @@ QString TimeStampText(qint64 frameDuration, qint64 position)
     return PositionToText(frameDuration, position).replace(QLatin1Char(':'), QLatin1Char('.'));
 }
 
+TImageFormat ImageFormatOf(int imageExtension)
+{
+    if (imageExtension == 0)
+        return TImageFormat::Bmp;
+    return imageExtension == kPngExtension ? TImageFormat::Png : TImageFormat::Jpeg;
+}
+
 QString ImageExtension(int imageExtension)
 {
-    return imageExtension != 0 ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
+    switch (ImageFormatOf(imageExtension)) {
+    case TImageFormat::Bmp:
+        return QStringLiteral(".bmp");
+    case TImageFormat::Png:
+        return QStringLiteral(".png");
+    case TImageFormat::Jpeg:
+        break;
+    }
+    return QStringLiteral(".jpg");
 }
 
 std::optional<QString> NextImageName(const TImageNameSettings &settings, const QString &videoPath,

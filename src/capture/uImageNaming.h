@@ -20,8 +20,14 @@ struct TImageNameSettings {
     int suffixKind = 0;     // iaImageAjouter: 0 time stamp, 1 number, else no new name
     int digits = 3;         // iaDigits
     int nextNum = 1;        // iaNextNum
-    int imageExtension = 0; // iaImageExtension: 0 ".bmp", else ".jpg"
+    int imageExtension = 0; // iaImageExtension: see ImageFormatOf
 };
+
+// The file format iaImageExtension chooses: 0 bitmap, 2 PNG, any other value
+// JPEG (the value settings written before PNG existed used for JPEG).
+enum class TImageFormat { Bmp, Jpeg, Png };
+inline constexpr int kPngExtension = 2;
+TImageFormat ImageFormatOf(int imageExtension);
 
 // The root: the settings' text, or the video's file name without folder and
 // last extension, cut to rootLength characters when limited.

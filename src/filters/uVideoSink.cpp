@@ -77,6 +77,24 @@ struct TVideoSinkGlue {
         return TRUE;
     }
 
+    // Tags run ahead of the frames they describe; a new stream starts upright.
+    static gboolean event(GstBaseSink *base, GstEvent *event)
+    {
+        TVideoSink *sink = instanceOf(base)->sink;
+        if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+            sink->SetOrientation({});
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+            GstTagList *tags = nullptr;
+            gst_event_parse_tag(event, &tags);
+            gchar *orientation = nullptr;
+            if (tags && gst_tag_list_get_string(tags, GST_TAG_IMAGE_ORIENTATION, &orientation)) {
+                sink->SetOrientation(VideoOrientationFromTag(QString::fromUtf8(orientation)));
+                g_free(orientation);
+            }
+        }
+        return GST_BASE_SINK_CLASS(parentClass)->event(base, event);
+    }
+
     static GstFlowReturn showFrame(GstVideoSink *video, GstBuffer *buffer)
     {
         GST_OBJECT_LOCK(video);
@@ -96,6 +114,7 @@ struct TVideoSinkGlue {
         gst_element_class_add_metadata(elementClass, "class-id", TVideoSink::ClassId);
         gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
         GST_BASE_SINK_CLASS(klass)->set_caps = setCaps;
+        GST_BASE_SINK_CLASS(klass)->event = event;
         GST_VIDEO_SINK_CLASS(klass)->show_frame = showFrame;
     }
 };
@@ -175,8 +194,10 @@ void TVideoSink::Hold(GstBuffer *buffer, const GstVideoInfo &info, const TFrameP
         const int parN = qMax(GST_VIDEO_INFO_PAR_N(&info), 1);
         const int parD = qMax(GST_VIDEO_INFO_PAR_D(&info), 1);
         const QSize display(int(qint64(image.width()) * parN / parD), image.height());
-        TVideoFrame frame{std::move(image), position, dvCodes, ++m_received, display};
+        TVideoFrame frame{std::move(image), position, dvCodes, ++m_received, display, {}};
         QMutexLocker locker(&m_frameLock);
+        frame.orientation = m_orientation;
+        frame.displaySize = OrientedSize(display, m_orientation);
         std::swap(m_frame, frame);
         m_heldBuffer = buffer;
     } // the replaced frame is released outside the lock
@@ -212,6 +233,12 @@ bool TVideoSink::PresentSample(GstSample *sample, const TFramePosition &position
     if (bgrx)
         gst_sample_unref(bgrx);
     return true;
+}
+
+void TVideoSink::SetOrientation(const TVideoOrientation &orientation)
+{
+    QMutexLocker locker(&m_frameLock);
+    m_orientation = orientation;
 }
 
 TVideoFrame TVideoSink::TakeFrame()

@@ -5,8 +5,11 @@
 // frame it calls its frame listener, at most once until the window has taken
 // the frame, so no more than one repaint is ever queued. The preroll frame
 // (the picture shown while paused, after a seek) arrives like any other.
+// Frames stay as decoded: each carries the orientation its stream's tags ask
+// for, and the window turns the picture when it paints or captures it.
 
 #include "uFrameMeta.h"
+#include "uVideoOrientation.h"
 
 #include <gst/gst.h>
 #include <gst/video/video-info.h>
@@ -18,11 +21,12 @@
 #include <functional>
 
 struct TVideoFrame {
-    QImage image;            // Format_RGB32 over the buffer's memory (read-only)
-    TFramePosition position; // from the frames notifier, when it labelled the frame
-    TFrameDVCodes dvCodes;   // the DV codes read from this frame, when it is DV
-    quint64 serial = 0;      // 1 for the first frame, +1 for each one after; 0: none
-    QSize displaySize;       // the picture's size with its pixel aspect applied
+    QImage image;                  // Format_RGB32 over the buffer's memory (read-only)
+    TFramePosition position;       // from the frames notifier, when it labelled the frame
+    TFrameDVCodes dvCodes;         // the DV codes read from this frame, when it is DV
+    quint64 serial = 0;            // 1 for the first frame, +1 for each one after; 0: none
+    QSize displaySize;             // the oriented picture's size with its pixel aspect applied
+    TVideoOrientation orientation; // how its stream asks to be shown
     bool IsNull() const { return image.isNull(); }
 };
 
@@ -61,12 +65,14 @@ public:
 private:
     friend struct TVideoSinkGlue;
     void ShowFrame(GstBuffer *buffer, const GstVideoInfo &info);
+    void SetOrientation(const TVideoOrientation &orientation);
     void Hold(GstBuffer *buffer, const GstVideoInfo &info, const TFramePosition &position,
               const TFrameDVCodes &dvCodes);
 
     GstElement *m_element = nullptr;
     mutable QMutex m_frameLock;
     TVideoFrame m_frame;
+    TVideoOrientation m_orientation;         // under m_frameLock
     const GstBuffer *m_heldBuffer = nullptr; // the buffer under m_frame's image
     QMutex m_listenerLock;
     TFrameListener m_listener;

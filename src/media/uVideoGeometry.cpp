@@ -122,9 +122,13 @@ QPoint AspectPairFor(const TVideoData &data, int forcedMode)
     }
 }
 
-QString FormatReportText(const QString &formatText, const QString &resolutionText)
+QString FormatReportText(const QString &formatText, const QString &resolutionText,
+                         const TVideoOrientation &orientation)
 {
-    if (formatText == QLatin1String("    "))
-        return resolutionText;
-    return formatText + QStringLiteral(" - ") + resolutionText;
+    QString text = formatText == QLatin1String("    ")
+                       ? resolutionText
+                       : formatText + QStringLiteral(" - ") + resolutionText;
+    if (!orientation.IsIdentity())
+        text += QStringLiteral(" - ") + OrientationText(orientation);
+    return text;
 }

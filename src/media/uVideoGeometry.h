@@ -5,6 +5,7 @@
 // captured picture (flipped, then mixed with the keyed inlay overlay).
 
 #include "actions/uActionTypes.h"
+#include "filters/uVideoOrientation.h"
 
 #include <QImage>
 #include <QRect>
@@ -63,5 +64,7 @@ struct TVideoData;
 QPoint AspectPairFor(const TVideoData &data, int forcedMode);
 
 // The format report: the format text and the resolution, or the resolution
-// alone when the format text is four spaces (nothing known).
-QString FormatReportText(const QString &formatText, const QString &resolutionText);
+// alone when the format text is four spaces (nothing known); then how the
+// picture is turned, when it is.
+QString FormatReportText(const QString &formatText, const QString &resolutionText,
+                         const TVideoOrientation &orientation = {});

@@ -285,6 +285,19 @@ void TVideoMan::ApplyAspect()
     SetAspect(pair.x(), pair.y());
 }
 
+void TVideoMan::ReportFormat()
+{
+    if (OnNotifyVideoFormat)
+        OnNotifyVideoFormat(FormatReportText(m_formatText, m_resolutionText, ShownOrientation()));
+}
+
+void TVideoMan::OrientationChanged()
+{
+    // The stream's own report came before its first frame showed the turn.
+    if (m_state == dsVideo && !m_resolutionText.isEmpty())
+        ReportFormat();
+}
+
 void TVideoMan::WndProc(const TNvMessage &message)
 {
     switch (message.msg) {
@@ -294,8 +307,7 @@ void TVideoMan::WndProc(const TNvMessage &message)
         if (message.wParam == 2) {
             m_resolutionText = m_videoData.resolutionText;
             m_formatText = m_videoData.formatText;
-            if (OnNotifyVideoFormat)
-                OnNotifyVideoFormat(FormatReportText(m_formatText, m_resolutionText));
+            ReportFormat();
         } else if (message.wParam == 4) {
             ApplyAspect();
         }

@@ -110,12 +110,14 @@ protected:
     void AssignHandlers() override;
     void CreateMessageControls() override;
     bool PictureShown() const override { return m_state == dsVideo; }
+    void OrientationChanged() override;
     void WndProc(const TNvMessage &message) override;
 
 private:
     void ShowMessage(TDisplayState state, const TErrorPanelEvent &event, const QString &defaultText,
                      const QPixmap &picture);
     void ApplyAspect();
+    void ReportFormat();
     void NotifyDecoder(const QString &name);
     void NextDecoder();
     TGrapheMan *OwningSession(TVideoSource *source) const;

@@ -167,6 +167,11 @@ void TWindowLessMan::ListenToSink()
         QMetaObject::invokeMethod(
             this,
             [this] {
+                if (const TVideoOrientation now = Orientation(); now != m_orientation) {
+                    m_orientation = now;
+                    Relayout();
+                    OrientationChanged();
+                }
                 if (m_view)
                     m_view->update();
             },
@@ -330,16 +335,19 @@ void TWindowLessMan::Relayout()
 {
     if (!m_currentWindow)
         return;
+    const QPoint pair = Aspect();
     if (m_fullScreen) {
         const QRect screen = m_surface->rect();
-        m_fullDest = FitInClient(screen.width(), screen.height(), FullBorderWidth, m_ax, m_ay);
+        m_fullDest =
+            FitInClient(screen.width(), screen.height(), FullBorderWidth, pair.x(), pair.y());
         m_view->setGeometry(m_surface->rect());
         m_view->raise();
         if (m_panelQuit->isVisible())
             m_panelQuit->raise();
     } else {
         const QRect client = m_currentWindow->rect();
-        m_windowDest = FitInClient(client.width(), client.height(), WinBorderWidth, m_ax, m_ay);
+        m_windowDest =
+            FitInClient(client.width(), client.height(), WinBorderWidth, pair.x(), pair.y());
         AttachWindow();
     }
     RepaintPicture();
@@ -382,6 +390,16 @@ void TWindowLessMan::SetAspect(int ax, int ay)
     m_ax = ax;
     m_ay = ay;
     Relayout();
+}
+
+QPoint TWindowLessMan::Aspect() const
+{
+    return Orientation().SwapsSides() ? QPoint(m_ay, m_ax) : QPoint(m_ax, m_ay);
+}
+
+TVideoOrientation TWindowLessMan::Orientation() const
+{
+    return m_sink ? m_sink->CurrentFrame().orientation : TVideoOrientation{};
 }
 
 void TWindowLessMan::SetFlips(bool vertical, bool horizontal)
@@ -501,6 +519,7 @@ void TWindowLessMan::PaintFrame(QPainter &painter, const TVideoFrame &frame, con
         fillFrame(painter, dest, picture, Qt::black);
     }
     const QRect target = ToQRect(picture);
+    const QSize oriented = OrientedSize(image.size(), frame.orientation);
     painter.save();
     if (m_flipVertical || m_flipHorizontal) {
         // The mirror of the target rectangle onto itself.
@@ -508,13 +527,23 @@ void TWindowLessMan::PaintFrame(QPainter &painter, const TVideoFrame &frame, con
                           m_flipVertical ? target.top() + target.bottom() + 1 : 0);
         painter.scale(m_flipHorizontal ? -1 : 1, m_flipVertical ? -1 : 1);
     }
-    // Filtered scaling, as a video renderer does; cheap enough at 1080p.
+    // Filtered scaling, as a video renderer does; cheap enough at 1080p. A
+    // turned frame is turned by the painter on its way to the screen, which
+    // costs no copy of the frame.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    if (frame.orientation.IsIdentity()) {
+        painter.drawImage(target, image);
+    } else {
+        painter.translate(target.topLeft());
+        painter.scale(double(target.width()) / oriented.width(),
+                      double(target.height()) / oriented.height());
+        painter.setTransform(OrientationTransform(image.size(), frame.orientation), true);
+        painter.drawImage(0, 0, image);
+    }
     painter.restore();
     if (m_overlayOn && MixFor(frame).Active()) {
-        if (m_overlayDirty || m_preparedOverlay.size() != image.size()) {
-            m_preparedOverlay = PrepareOverlay(m_mix, image.size());
+        if (m_overlayDirty || m_preparedOverlay.size() != oriented) {
+            m_preparedOverlay = PrepareOverlay(m_mix, oriented);
             m_overlayDirty = false;
         }
         painter.drawImage(target, m_preparedOverlay);
@@ -528,8 +557,8 @@ bool TWindowLessMan::CaptureCurrentImage(QImage &image, TFramePosition *position
     if (frame.IsNull())
         return false;
     const TOverlayMix none;
-    image = ComposePicture(frame.image, m_flipVertical, m_flipHorizontal,
-                           m_overlayOn ? MixFor(frame) : none);
+    image = ComposePicture(OrientedImage(frame.image, frame.orientation), m_flipVertical,
+                           m_flipHorizontal, m_overlayOn ? MixFor(frame) : none);
     if (position)
         *position = frame.position;
     if (dvCodes)
@@ -546,6 +575,7 @@ void TWindowLessMan::ClearWindow()
 {
     if (m_sink)
         m_sink->ClearFrame();
+    m_orientation = {};
     m_cleared = true;
     RepaintPicture();
 }
@@ -554,9 +584,10 @@ const TOverlayMix &TWindowLessMan::MixFor(const TVideoFrame &frame) const
 {
     if (!m_provider)
         return m_mix;
-    const TOverlayKey key{frame.position, frame.dvCodes, frame.image.size(), m_overlayGeneration};
+    const QSize size = OrientedSize(frame.image.size(), frame.orientation);
+    const TOverlayKey key{frame.position, frame.dvCodes, size, m_overlayGeneration};
     if (m_providedKey != key) {
-        m_mix.overlay = m_provider(frame.position, frame.dvCodes, frame.image.size());
+        m_mix.overlay = m_provider(frame.position, frame.dvCodes, size);
         m_providedKey = key;
         m_overlayDirty = true;
     }

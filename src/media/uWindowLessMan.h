@@ -2,7 +2,8 @@
 // The video window: owns the program's video sink and paints its newest frame
 // into a widget the application chooses (the embedded panel, a separate
 // resizable window, or a full-screen surface on the monitor of the panel),
-// with a border ring, the picture fitted to the aspect pair, the flips, the
+// with a border ring, the picture turned as its stream asks and fitted to the
+// aspect pair, the flips on top, the
 // inlay overlay, and the capture of the current picture for the grab.
 //
 // The sink element never touches the widget: it asks for a repaint (at most
@@ -12,6 +13,7 @@
 #include "actions/uActionList.h"
 #include "actions/uActionTypes.h"
 #include "filters/uFrameMeta.h"
+#include "filters/uVideoOrientation.h"
 #include "media/uVideoGeometry.h"
 #include "mf/mfGraph.h"
 
@@ -75,14 +77,19 @@ public:
     TMfGraph *Graph() const { return m_graph; }
     void AttachWindow();
 
+    // The pair of the stream as decoded; the picture is fitted to it turned
+    // like the picture itself (Aspect), so a phone's upright clip fits 9:16.
     void SetAspect(int ax, int ay);
-    QPoint Aspect() const { return {m_ax, m_ay}; }
+    QPoint Aspect() const;
+    // How the frame on display is turned (its stream's orientation tag).
+    TVideoOrientation Orientation() const;
     // Where the picture goes in the current window (client coordinates), and
     // on the full-screen surface.
     TNvRect WindowDestination() const { return m_windowDest; }
     TNvRect FullScreenDestination() const { return m_fullDest; }
 
-    // The last frame at its native size, flipped and mixed with the inlay as
+    // The last frame at its native size, turned as its stream asks, flipped
+    // and mixed with the inlay as
     // displayed, as a 32-bit picture, where that frame is in the stream and
     // the DV codes it carried. False (image untouched) when there is no frame.
     bool CaptureCurrentImage(QImage &image, TFramePosition *position = nullptr,
@@ -159,6 +166,11 @@ protected:
     // Whether the view shows the picture (the video manager hides it behind
     // its messages).
     virtual bool PictureShown() const { return true; }
+    // A frame came with another orientation than the one before it; the
+    // picture is already placed anew.
+    virtual void OrientationChanged() {}
+    // The orientation of the last frame that arrived (UI thread).
+    TVideoOrientation ShownOrientation() const { return m_orientation; }
 
 private:
     friend class TVideoView;
@@ -186,6 +198,7 @@ private:
     QTimer *m_hintTimer = nullptr;
 
     int m_ax = 0, m_ay = 0;
+    TVideoOrientation m_orientation;
     TNvRect m_windowDest, m_fullDest;
     bool m_fullScreen = false, m_separate = false;
     bool m_flipVertical = false, m_flipHorizontal = false;

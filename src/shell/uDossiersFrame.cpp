@@ -2,6 +2,7 @@
 
 #include "actions/uActionList.h"
 #include "actions/uScriptAction.h"
+#include "capture/uImageNaming.h"
 #include "uFrameBindings.h"
 
 #include <QButtonGroup>
@@ -42,13 +43,14 @@ TDossiersFrame::TDossiersFrame(QWidget *parent) : QFrame(parent)
     DigitsEdit = new QSpinBox(this);
     DigitsEdit->setRange(1, 16);
     form->addRow(QStringLiteral("Number of digits:"), DigitsEdit);
-    // Each pair of radio buttons is its own group: one widget parent each.
+    // Each set of radio buttons is its own group: one widget parent each.
     auto *formats = new QWidget(this);
     rbBmp = new QRadioButton(QStringLiteral("bmp"), formats);
     rbJpeg = new QRadioButton(QStringLiteral("jpeg"), formats);
+    rbPng = new QRadioButton(QStringLiteral("png"), formats);
     auto *row = new QHBoxLayout(formats);
-    row->addWidget(rbBmp);
-    row->addWidget(rbJpeg);
+    for (QRadioButton *format : {rbBmp, rbJpeg, rbPng})
+        row->addWidget(format);
     form->addRow(formats);
     tbQuality = new QSlider(Qt::Horizontal, this);
     tbQuality->setRange(1, 100);
@@ -73,7 +75,8 @@ void TDossiersFrame::Bind(TNvActionList &g)
     Pair(g.Find<TIntegerAction>(QStringLiteral("iaNomFichierImage")), rbUtiliserRacine,
          rbUtiliserNomVideo, 1);
     Pair(g.Find<TIntegerAction>(QStringLiteral("iaImageAjouter")), rbTimestamp, rbNumero, 1);
-    Pair(g.Find<TIntegerAction>(QStringLiteral("iaImageExtension")), rbBmp, rbJpeg, 1);
+    Choice(g.Find<TIntegerAction>(QStringLiteral("iaImageExtension")),
+           {{rbBmp, 0}, {rbPng, kPngExtension}}, rbJpeg, 1);
     Spin(g.Find<TIntegerAction>(QStringLiteral("iaNextNum")), seNextNum);
     Spin(g.Find<TIntegerAction>(QStringLiteral("iaDigits")), DigitsEdit);
 

@@ -21,7 +21,7 @@ public:
 
     QLineEdit *deDossierSave = nullptr, *NomRacineEdit = nullptr, *RacineLengthEdit = nullptr;
     QRadioButton *rbUtiliserRacine = nullptr, *rbUtiliserNomVideo = nullptr, *rbTimestamp = nullptr,
-                 *rbNumero = nullptr, *rbBmp = nullptr, *rbJpeg = nullptr;
+                 *rbNumero = nullptr, *rbBmp = nullptr, *rbJpeg = nullptr, *rbPng = nullptr;
     QCheckBox *cbLimiterLongueur = nullptr;
     QSpinBox *seNextNum = nullptr, *DigitsEdit = nullptr;
     QSlider *tbQuality = nullptr;

@@ -91,17 +91,33 @@ void Check(TCheckAction *a, QAbstractButton *box)
 
 void Pair(TIntegerAction *a, QRadioButton *zero, QRadioButton *other, int otherValue)
 {
-    QObject::connect(zero, &QRadioButton::toggled, zero, [a](bool on) {
-        if (on && a->Value() != 0)
-            a->SetValue(0);
-    });
-    QObject::connect(other, &QRadioButton::toggled, other, [a, otherValue](bool on) {
-        if (on && a->Value() == 0)
-            a->SetValue(otherValue);
-    });
-    AfterApply(a, [zero, other](const qint32 &v) {
-        const QSignalBlocker b1(zero), b2(other);
-        (v == 0 ? zero : other)->setChecked(true);
+    Choice(a, {{zero, 0}}, other, otherValue);
+}
+
+void Choice(TIntegerAction *a, std::initializer_list<std::pair<QRadioButton *, int>> exact,
+            QRadioButton *other, int otherValue)
+{
+    const std::vector<std::pair<QRadioButton *, int>> buttons(exact);
+    const auto buttonOf = [buttons, other](qint32 v) {
+        for (const auto &[button, value] : buttons)
+            if (value == v)
+                return button;
+        return other;
+    };
+    for (const auto &[button, value] : buttons)
+        QObject::connect(button, &QRadioButton::toggled, button, [a, value](bool on) {
+            if (on && a->Value() != value)
+                a->SetValue(value);
+        });
+    QObject::connect(other, &QRadioButton::toggled, other,
+                     [a, buttonOf, other, otherValue](bool on) {
+                         if (on && buttonOf(a->Value()) != other)
+                             a->SetValue(otherValue);
+                     });
+    AfterApply(a, [buttonOf](const qint32 &v) {
+        QRadioButton *button = buttonOf(v);
+        const QSignalBlocker block(button);
+        button->setChecked(true);
     });
 }
 

@@ -3,6 +3,10 @@
 // the control sets its action when the user changes it, and applying the
 // action (from a script, a switch, the preferences) sets the control.
 
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 class QAbstractButton;
 class QLineEdit;
 class QRadioButton;
@@ -33,5 +37,10 @@ void Check(TBooleanAction *action, QAbstractButton *box);
 void Check(TCheckAction *action, QAbstractButton *box);
 // A pair of radio buttons for an integer: `zero` stands for 0, `other` for the rest.
 void Pair(TIntegerAction *action, QRadioButton *zero, QRadioButton *other, int otherValue);
+
+// Radio buttons for an integer: each of `exact` stands for its own value,
+// `other` for every value none of them has, and sets otherValue.
+void Choice(TIntegerAction *action, std::initializer_list<std::pair<QRadioButton *, int>> exact,
+            QRadioButton *other, int otherValue);
 
 } // namespace bindings

@@ -102,6 +102,8 @@ constexpr TActionDef kShowFormActions[] = {
      "", kStored, kNotOnLoad},
     {"naJpegExtension", Nope, "JpegExtension", "ej", nullptr, "", "cat_ImageName", "Extension Jpeg",
      "", kStored, kNotOnLoad},
+    {"naPngExtension", Nope, "PngExtension", "ep", nullptr, "", "cat_ImageName", "Extension Png",
+     "", kStored, kNotOnLoad},
 
     // DV date: time difference and %D formats.
     {"caDecalageAvance", Check, "DecalageAvance", "da", "False", "", "cat_Incruster", "Advanced",

@@ -219,7 +219,8 @@ void TShowForm::WireGrab()
         {"naAjouterTimeStamp", "iaImageAjouter", 0},
         {"naAjouterNumero", "iaImageAjouter", 1},
         {"naBmpExtension", "iaImageExtension", 0},
-        {"naJpegExtension", "iaImageExtension", 1}};
+        {"naJpegExtension", "iaImageExtension", 1},
+        {"naPngExtension", "iaImageExtension", kPngExtension}};
     for (const auto &[id, target, value] : setters) {
         auto *setting = action<TIntegerAction>(g, target);
         action<TNopeAction>(g, id)->OnAfterApply = [setting, value] { setting->SetValue(value); };

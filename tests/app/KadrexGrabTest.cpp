@@ -10,9 +10,15 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations" // Exiv2 0.27's auto_ptr
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -154,5 +160,73 @@ TEST(KadrexGrab, CommandLinesWriteTheFrameOnScreen)
                 << output.toStdString();
         }
         EXPECT_FALSE(QDir(missing).exists());
+    }
+}
+
+// "ep" and "eb" grab the same frame: the PNG holds the bitmap's pixels
+// exactly and says where it came from.
+TEST(KadrexGrab, PngIsTheBitmapsPixelsWithProvenance)
+{
+    const QString clip = wideClip();
+    ASSERT_FALSE(clip.isEmpty());
+    QTemporaryDir dir;
+    QString output;
+    EXPECT_EQ(runKadrex({"/o=" + clip, "/savfold=" + dir.path(), "/root=g", "/addi=0", "/ci=false",
+                         "/pos=0:00:01:23", "/eb", "/g", "/ep", "/g", "/quit"},
+                        &output),
+              0)
+        << output.toStdString();
+    const QString bmp = dir.filePath("g_0.00.01.23.bmp"), png = dir.filePath("g_0.00.01.23.png");
+    const QImage fromPng(png);
+    ASSERT_EQ(fromPng.size(), QSize(720, 405)) << output.toStdString();
+    EXPECT_EQ(fixtures::frameIndexOf(fromPng), 48);
+    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB888),
+              QImage(bmp).convertToFormat(QImage::Format_RGB888));
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const auto image = Exiv2::ImageFactory::open(png.toStdString());
+#pragma GCC diagnostic pop
+    image->readMetadata();
+    const auto xmp = [&](const char *key) {
+        const auto it = image->xmpData().findKey(Exiv2::XmpKey(key));
+        return it == image->xmpData().end() ? std::string("(none)") : it->toString();
+    };
+    EXPECT_EQ(xmp("Xmp.kadrex.SourceFile"), "wide.mkv");
+    EXPECT_EQ(xmp("Xmp.kadrex.Position"), "0:00:01:23");
+    EXPECT_EQ(xmp("Xmp.kadrex.FrameNumber"), "48");
+    EXPECT_EQ(image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Software"))->toString(),
+              "Kadrex");
+}
+
+// A phone's clip grabs upright at the turned size, the program's own flip on
+// top: turned back by hand, the picture holds its frame's index again.
+TEST(KadrexGrab, DisplayMatrixTurnsTheGrabOnce)
+{
+    const struct {
+        const char *clip;
+        const char *flip; // "+fh" mirrors the grab, "-fh" leaves it
+        int turnBack;     // degrees clockwise that undo the tag's turn
+        bool mirrorBack;  // undo the horizontal flip first
+    } cases[] = {{"indexed_cw90.mp4", "-fh", 270, false},
+                 {"indexed_cw270.mp4", "-fh", 90, false},
+                 {"indexed_cw90.mp4", "+fh", 270, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " " + c.flip);
+        const QString clip = fixtures::mediaFixture(c.clip);
+        ASSERT_FALSE(clip.isEmpty());
+        QTemporaryDir dir;
+        QString output;
+        EXPECT_EQ(runKadrex({"/o=" + clip, "/savfold=" + dir.path(), "/root=g", "/addi=0",
+                             "/ci=false", c.flip, "/pos=0:00:01:23", "/eb", "/g", "/quit"},
+                            &output),
+                  0)
+            << output.toStdString();
+        const QImage grab(dir.filePath("g_0.00.01.23.bmp"));
+        ASSERT_EQ(grab.size(), QSize(240, 320)) << output.toStdString();
+        const QImage back =
+            grab.mirrored(c.mirrorBack, false).transformed(QTransform().rotate(c.turnBack));
+        EXPECT_EQ(back.size(), QSize(320, 240));
+        EXPECT_EQ(fixtures::frameIndexOf(back), 48);
     }
 }

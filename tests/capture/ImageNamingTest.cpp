@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"time stamp after /pos=0:00:01:23", rooted("g", 0, 1), "", 10'000'000 + 23 * kPal,
                  "/out/g_0.00.01.23.jpg"},
         NameCase{"root characters are not checked", rooted("a?b*", 1, 0), "", 0,
-                 "/out/a?b*_001.bmp"}));
+                 "/out/a?b*_001.bmp"},
+        NameCase{"PNG", rooted("p", 1, kPngExtension), "", 0, "/out/p_001.png"},
+        NameCase{"values beyond PNG are JPEG", rooted("p", 1, 3), "", 0, "/out/p_001.jpg"}));
 
 TEST(NextImageName, OtherSuffixKindsKeepThePreviousName)
 {

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "capture/uGrabber.h"
 #include "capture/uImageFile.h"
+#include "capture/uImageNaming.h"
 #include "filters/uDVDate.h"
 #include "filters/uNotifier.h"
 
@@ -282,8 +283,15 @@ Metadata readMetadata(const QString &path)
     return {image->exifData(), image->xmpData()};
 }
 
-TEST(JpegMetadata, ProvenanceFromTheFrameRecord)
+// JPEGs carry it in APP1 markers, PNGs in text chunks: both read back alike.
+class Provenance : public ::testing::TestWithParam<std::pair<const char *, int>>
 {
+};
+
+TEST_P(Provenance, FromTheFrameRecord)
+{
+    const auto [name, extension] = GetParam();
+    const TSaveSettings settings{extension, 90};
     QTemporaryDir dir;
     TGrabber grabber;
     TFrameRecord record;
@@ -292,9 +300,9 @@ TEST(JpegMetadata, ProvenanceFromTheFrameRecord)
     record.sourceFile = QStringLiteral("/films/été.2019.dv");
     record.dvRecorded = QDateTime(QDate(2004, 7, 14), QTime(10, 20, 30));
     record.dvTimecode = TDVTimecode{10, 0, 1, 23};
-    const QString path = dir.filePath("g.jpg");
+    const QString path = dir.filePath(name);
     ASSERT_TRUE(
-        grabber.SaveImage(captureOf(grabber, quadrants(32, 32), record), path, {1, 90}).saved());
+        grabber.SaveImage(captureOf(grabber, quadrants(32, 32), record), path, settings).saved());
 
     const Metadata m = readMetadata(path);
     EXPECT_EQ(m.exifText("Exif.Photo.DateTimeOriginal"), "2004:07:14 10:20:30");
@@ -310,12 +318,39 @@ TEST(JpegMetadata, ProvenanceFromTheFrameRecord)
     plain.sourceFile = "/v/clip.mp4";
     plain.position = 5'000'000;
     ASSERT_TRUE(
-        grabber.SaveImage(captureOf(grabber, quadrants(32, 32), plain), path, {1, 90}).saved());
+        grabber.SaveImage(captureOf(grabber, quadrants(32, 32), plain), path, settings).saved());
     const Metadata p = readMetadata(path);
     EXPECT_EQ(p.exifText("Exif.Photo.DateTimeOriginal"), "(none)");
     EXPECT_EQ(p.xmpText("Xmp.xmpDM.startTimecode/xmpDM:timeValue"), "(none)");
     EXPECT_EQ(p.xmpText("Xmp.kadrex.FrameNumber"), "(none)");
     EXPECT_EQ(p.xmpText("Xmp.kadrex.Position"), "0:00:00:500");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Provenance,
+                         ::testing::Values(std::pair("g.jpg", 1),
+                                           std::pair("g.png", kPngExtension)));
+
+TEST(PngFile, LosslessRgbBesideTheBitmap)
+{
+    QTemporaryDir dir;
+    TGrabber grabber;
+    QImage frame = quadrants(33, 17); // odd sizes: no row padding to hide behind
+    frame.setPixel(5, 3, qRgb(1, 2, 3));
+    const TCapture capture = captureOf(grabber, frame);
+    const QString bmp = dir.filePath("g.bmp"), png = dir.filePath("g.png");
+    ASSERT_TRUE(grabber.SaveImage(capture, bmp, {0}).saved());
+    ASSERT_TRUE(grabber.SaveImage(capture, png, {kPngExtension}).saved());
+    EXPECT_TRUE(readAll(png).startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage read(png);
+    EXPECT_FALSE(read.hasAlphaChannel());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB888),
+              capture.image.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB888),
+              QImage(bmp).convertToFormat(QImage::Format_RGB888));
+    // A failed write keeps whatever was under the name.
+    QString message;
+    EXPECT_FALSE(WritePngFile(dir.filePath("missing/g.png"), capture.image, {}, &message));
+    EXPECT_TRUE(message.contains("missing/g.png")) << message.toStdString();
 }
 
 TEST(JpegMetadata, DVRecordingDateOfARealFile)

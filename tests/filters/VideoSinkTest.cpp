@@ -3,7 +3,10 @@
 #include "filters/uVideoSink.h"
 
 #include <gst/check/gstharness.h>
+#include <gst/video/video.h>
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 namespace {
 
@@ -156,6 +159,103 @@ TEST(VideoSinkChain, ShowsThePrerollFrame)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(vs);
     gst_object_unref(pipeline);
+}
+
+// The pipeline prerolled; the element named `name` is handed to `read`.
+template <typename F> void withPrerolled(const QString &launch, const char *name, F read)
+{
+    GstElement *pipeline = gst_parse_launch(launch.toUtf8().constData(), nullptr);
+    ASSERT_NE(pipeline, nullptr);
+    GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), name);
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    EXPECT_EQ(gst_element_get_state(pipeline, nullptr, nullptr, 5 * GST_SECOND),
+              GST_STATE_CHANGE_SUCCESS);
+    read(element);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(element);
+    gst_object_unref(pipeline);
+}
+
+// An upright test picture (colour bars over other rows: no symmetry) whose
+// stream says how to show it.
+QString taggedSource(const char *orientation)
+{
+    return QStringLiteral("videotestsrc pattern=smpte num-buffers=1 ! "
+                          "video/x-raw,format=BGRx,width=16,height=12,pixel-aspect-ratio=2/1 ! "
+                          "taginject tags=\"image-orientation=%1\" ! ")
+        .arg(orientation);
+}
+
+class VideoSinkOrientation : public ::testing::TestWithParam<const char *>
+{
+};
+
+// The sink keeps the frame as decoded with the orientation its stream's tag
+// asks for; turned, it is pixel for pixel what GStreamer's own videoflip makes.
+TEST_P(VideoSinkOrientation, TurnsLikeVideoflip)
+{
+    ASSERT_TRUE(TVideoSink::Register());
+    TVideoFrame frame;
+    withPrerolled(taggedSource(GetParam()) + "kadrexvideosink name=vs", "vs",
+                  [&](GstElement *vs) { frame = TVideoSink::From(vs)->CurrentFrame(); });
+    ASSERT_FALSE(frame.IsNull());
+    EXPECT_EQ(frame.image.size(), QSize(16, 12));
+    const TVideoOrientation orientation = VideoOrientationFromTag(GetParam());
+    EXPECT_EQ(frame.orientation, orientation);
+    EXPECT_EQ(frame.displaySize, OrientedSize(QSize(32, 12), orientation)); // aspect kept
+
+    QImage reference;
+    withPrerolled(taggedSource(GetParam()) + "videoflip video-direction=auto ! fakesink name=fs",
+                  "fs", [&](GstElement *fs) {
+                      GstSample *sample = nullptr;
+                      g_object_get(fs, "last-sample", &sample, nullptr);
+                      ASSERT_NE(sample, nullptr);
+                      GstVideoInfo info;
+                      ASSERT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
+                      GstMapInfo map;
+                      GstBuffer *buffer = gst_sample_get_buffer(sample);
+                      gst_buffer_map(buffer, &map, GST_MAP_READ);
+                      reference = QImage(map.data, info.width, info.height, info.stride[0],
+                                         QImage::Format_RGB32)
+                                      .copy();
+                      gst_buffer_unmap(buffer, &map);
+                      gst_sample_unref(sample);
+                  });
+    const QImage turned =
+        OrientedImage(frame.image, orientation).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(turned, reference);
+    // The painter's transform maps the frame onto the same picture.
+    QImage painted(turned.size(), QImage::Format_RGB32);
+    QPainter painter(&painted);
+    painter.setTransform(OrientationTransform(frame.image.size(), orientation));
+    painter.drawImage(0, 0, frame.image);
+    painter.end();
+    EXPECT_EQ(painted, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, VideoSinkOrientation,
+                         ::testing::Values("rotate-0", "rotate-90", "rotate-180", "rotate-270",
+                                           "flip-rotate-0", "flip-rotate-90", "flip-rotate-180",
+                                           "flip-rotate-270"));
+
+TEST_F(VideoSinkHarness, EachStreamStartsUpright)
+{
+    gst_harness_set_src_caps_str(h, "video/x-raw,format=BGRx,width=4,height=2,framerate=25/1");
+    gst_harness_push_event(
+        h, gst_event_new_tag(gst_tag_list_new(GST_TAG_IMAGE_ORIENTATION, "rotate-90", nullptr)));
+    ASSERT_EQ(gst_harness_push(h, bgrxFrame(0x00112233, 0)), GST_FLOW_OK);
+    EXPECT_EQ(sink->CurrentFrame().orientation, (TVideoOrientation{1, false}));
+    EXPECT_EQ(sink->CurrentFrame().displaySize, QSize(2, 4));
+    // Tags without an orientation (a decoder's own) leave it alone.
+    gst_harness_push_event(h,
+                           gst_event_new_tag(gst_tag_list_new(GST_TAG_VIDEO_CODEC, "x", nullptr)));
+    ASSERT_EQ(gst_harness_push(h, bgrxFrame(0x00112233, 40'000'000)), GST_FLOW_OK);
+    EXPECT_EQ(sink->CurrentFrame().orientation, (TVideoOrientation{1, false}));
+    gst_harness_push_event(h, gst_event_new_stream_start("next"));
+    ASSERT_EQ(gst_harness_push(h, bgrxFrame(0x00112233, 80'000'000)), GST_FLOW_OK);
+    EXPECT_TRUE(sink->CurrentFrame().orientation.IsIdentity());
+    EXPECT_FALSE(VideoOrientationFromTag("rotate-45").quarterTurns);
+    EXPECT_TRUE(VideoOrientationFromTag("flip-rotate-").IsIdentity());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The video manager on real files: the messages when there is no video or it
 // cannot be decoded, and an attached 16:9 MPEG-2 stream shown with its own
 // display aspect, its format reported, detached again.
+#include "FrameIndex.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "actions/uScriptAction.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTransform>
 
 namespace {
 
@@ -131,6 +133,52 @@ TEST_P(WideVideo, IsShownWithItsOwnAspect)
     EXPECT_EQ(formats.last(), "No Video");
     EXPECT_EQ(man.CurrentSource(), placeholders::NoVideo());
     EXPECT_FALSE(man.CaptureCurrentImage(captured)) << "the window is cleared";
+}
+
+// A phone's clip shows upright: the window fits the turned picture (its pair
+// turned too), captures it turned, and the format says so; the next file
+// without a display matrix shows as it is again.
+TEST_F(VideoManTest, DisplayMatrixTurnsThePictureOnce)
+{
+    const struct {
+        const char *clip;
+        QPoint aspect;
+        QSize captured;
+        const char *turn; // in the format report, or nullptr
+    } files[] = {{"indexed_cw90.mp4", {3, 4}, {240, 320}, "rotated 90°"},
+                 {"indexed.mp4", {4, 3}, {320, 240}, nullptr}};
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.clip);
+        TVideoSource *video = videoOf(fixtures::mediaFixture(file.clip));
+        ASSERT_NE(video, nullptr);
+        man.PrepareForFile();
+        ASSERT_TRUE(man.AttachSource(video));
+        ASSERT_TRUE(session.Pause());
+        ASSERT_TRUE(waitFor([&] { return man.FramesDrawn() > 0 && man.Aspect() == file.aspect; }))
+            << man.Aspect().x() << ":" << man.Aspect().y();
+        const TNvRect dest = man.WindowDestination();
+        EXPECT_EQ(dest.bottom - dest.top > dest.right - dest.left,
+                  file.aspect.y() > file.aspect.x());
+        QImage captured;
+        ASSERT_TRUE(man.CaptureCurrentImage(captured));
+        EXPECT_EQ(captured.size(), file.captured);
+        // Painted upright too: the picture on the panel, turned back, is frame 0.
+        const bool turned = file.turn != nullptr;
+        const QImage shown = man.View()->grab().toImage().copy(ToQRect(dest));
+        EXPECT_EQ(fixtures::frameIndexOf(shown.transformed(QTransform().rotate(turned ? 270 : 0))),
+                  0);
+        EXPECT_EQ(
+            fixtures::frameIndexOf(captured.transformed(QTransform().rotate(turned ? 270 : 0))), 0);
+        ASSERT_TRUE(waitFor([&] { return !formats.isEmpty(); }));
+        EXPECT_EQ(formats.last().contains("rotated"), file.turn != nullptr)
+            << formats.last().toStdString();
+        if (file.turn) {
+            EXPECT_TRUE(formats.last().endsWith(QString::fromUtf8(file.turn)))
+                << formats.last().toStdString();
+        }
+        session.Stop();
+        man.DetachSource(false);
+    }
 }
 
 // With every JPEG decoder in the excluded table, an MJPEG stream cannot be decoded.

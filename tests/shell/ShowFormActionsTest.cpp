@@ -48,6 +48,7 @@ const std::pair<const char *, const char *> kSwitches[] = {
     {"n", "iaNextNum"},
     {"ej", "naJpegExtension"},
     {"eb", "naBmpExtension"},
+    {"ep", "naPngExtension"},
     {"as", "naAjouterTimeStamp"},
     {"an", "naAjouterNumero"},
     {"c", "naCopy"},
@@ -109,7 +110,7 @@ QString key(const char *text)
 
 TEST(ShowFormActionTable, HoldsEachActionOfTheMainWindowOnce)
 {
-    EXPECT_EQ(table().size(), 68u);
+    EXPECT_EQ(table().size(), 69u);
     QSet<QString> names, scriptNames;
     for (const TActionDef &row : table()) {
         SCOPED_TRACE(row.name);

@@ -98,6 +98,15 @@ TEST(ShowFormGrab, ImageSettingsPageFollowsItsActionsBothWays)
     page.rbJpeg->setChecked(true); // the control sets the action and the name follows
     EXPECT_EQ(gpal.Find<TIntegerAction>("iaImageExtension")->Value(), 1);
     EXPECT_TRUE(form.NextImageName().endsWith(".jpg"));
+    page.rbPng->setChecked(true);
+    EXPECT_EQ(gpal.Find<TIntegerAction>("iaImageExtension")->Value(), 2);
+    EXPECT_TRUE(form.NextImageName().endsWith(".png"));
+    page.rbJpeg->setChecked(true);
+    EXPECT_EQ(gpal.Find<TIntegerAction>("iaImageExtension")->Value(), 1);
+    gpal.Find<TIntegerAction>("iaImageExtension")->SetValue(7); // an old JPEG value
+    EXPECT_TRUE(page.rbJpeg->isChecked());
+    gpal.Find<TNopeAction>("naPngExtension")->DoExecute();
+    EXPECT_TRUE(page.rbPng->isChecked());
     gpal.Find<TIntegerAction>("iaJpegCompressionQuality")->SetValue(77);
     EXPECT_EQ(page.tbQuality->value(), 77);
     EXPECT_EQ(page.labQuality->text(), "77");

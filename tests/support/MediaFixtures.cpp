@@ -45,6 +45,15 @@ QStringList indexedArgs(const QString &name)
                                "-bf",  "2",          "-c:a", "mp2", "-shortest"};
     if (name == "indexed.mp4" || name == "indexed.mov")
         return video + audio + h264 + QStringList{"-c:a", "aac"};
+    // ffmpeg writes the display matrix only when it copies the stream, and its
+    // rotate tag turns counter-clockwise: 270 is GStreamer's rotate-90.
+    if (name == "indexed_cw90.mp4" || name == "indexed_cw270.mp4")
+        return QStringList{"-i",
+                           mediaFixture("indexed.mp4"),
+                           "-c",
+                           "copy",
+                           "-metadata:s:v:0",
+                           name == "indexed_cw90.mp4" ? "rotate=270" : "rotate=90"};
     if (name == "indexed.mkv")
         return video + audio + h264 + QStringList{"-c:a", "libvorbis"};
     if (name == "indexed_aac.mkv") // AAC priming puts the first frame at 21 ms

@@ -27,6 +27,8 @@ namespace fixtures {
 // 12 frames where the codec has inter frames:
 //   indexed.mp4, indexed.mov, indexed.mkv  320x240 H.264 (B-frames) + AAC/Vorbis
 //   indexed_aac.mkv                        indexed.mkv with AAC: first frame at 21 ms
+//   indexed_cw90.mp4, indexed_cw270.mp4    indexed.mp4 with a display matrix that turns
+//                                          it clockwise (image-orientation rotate-90, -270)
 //   indexed_mjpeg.avi                      320x240 MJPEG + PCM
 //   indexed.mpg, indexed.ts                720x576 MPEG-2 (B-frames) + MP2
 //   indexed.wmv                            320x240 WMV2 + WMA2
