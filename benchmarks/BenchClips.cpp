@@ -18,7 +18,7 @@
 namespace benchclips {
 
 QString IndexedH264Clip(const QString &baseName, int frames, int keyInterval,
-                        const QString &container)
+                        const QString &container, bool bFrames)
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/kadrex-bench");
     QDir().mkpath(dir);
@@ -27,31 +27,33 @@ QString IndexedH264Clip(const QString &baseName, int frames, int keyInterval,
         return path;
     const QString partial = path + QStringLiteral(".part.") + container;
     const QString key = QString::number(keyInterval);
-    const int code =
-        testsupport::runProgram("ffmpeg",
-                                {"-nostdin",
-                                 "-loglevel",
-                                 "error",
-                                 "-y",
-                                 "-f",
-                                 "lavfi",
-                                 "-i",
-                                 fixtures::IndexedLavfiSource(QStringLiteral("192x108"), frames) +
-                                     QStringLiteral(",scale=1920:1080:flags=neighbor"),
-                                 "-c:v",
-                                 "libx264",
-                                 "-preset",
-                                 "veryfast",
-                                 "-g",
-                                 key,
-                                 "-keyint_min",
-                                 key,
-                                 "-sc_threshold",
-                                 "0",
-                                 "-pix_fmt",
-                                 "yuv420p",
-                                 partial},
-                                nullptr, 900000);
+    QStringList arguments{"-nostdin",
+                          "-loglevel",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          fixtures::IndexedLavfiSource(QStringLiteral("192x108"), frames) +
+                              QStringLiteral(",scale=1920:1080:flags=neighbor"),
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "veryfast",
+                          "-g",
+                          key,
+                          "-keyint_min",
+                          key,
+                          "-sc_threshold",
+                          "0",
+                          "-pix_fmt",
+                          "yuv420p"};
+    if (bFrames)
+        arguments << "-bf"
+                  << "3"
+                  << "-x264-params"
+                  << "b-adapt=0";
+    const int code = testsupport::runProgram("ffmpeg", arguments << partial, nullptr, 900000);
     return code == 0 && QFile::rename(partial, path) ? path : QString();
 }
 
@@ -65,8 +67,8 @@ double Timed(const std::function<void()> &work)
 
 QString SixtySecondClip()
 {
-    return IndexedH264Clip(QStringLiteral("iv1080p25_60s_gop250"), kSixtyFrames, 250,
-                           QStringLiteral("mp4"));
+    return IndexedH264Clip(QStringLiteral("iv1080p25_60s_gop250_b3"), kSixtyFrames, 250,
+                           QStringLiteral("mp4"), true);
 }
 
 int IntervalFrame(int a, int delaySeconds)

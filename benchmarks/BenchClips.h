@@ -14,10 +14,14 @@ namespace benchclips {
 
 // A 1080p 25 fps H.264 clip of `frames` frames with a key frame every
 // `keyInterval` frames, in `container`; the path, or empty when ffmpeg failed.
+// On this picture x264 chooses no B-frames of its own: bFrames asks for
+// three between the P-frames, as cameras write them (the middle one a
+// reference, the other two not).
 QString IndexedH264Clip(const QString &baseName, int frames, int keyInterval,
-                        const QString &container);
+                        const QString &container, bool bFrames = false);
 
-// The 60 s clip of the comparison: 1500 frames, a key frame every 250, MP4.
+// The 60 s clip of the comparison: 1500 frames, a key frame every 250,
+// B-frames, MP4.
 constexpr int kSixtyFrames = 1500;
 QString SixtySecondClip();
 // The frame the a-th image of an intervalometer run every delaySeconds on it

@@ -102,8 +102,12 @@ void TFramesNotifier::NewSegment(const GstSegment &segment)
 {
     m_segment = segment;
     m_firstSample = true;
-    if (m_skipBefore >= 0)
-        m_skipPending = true;
+    // The decoder passes the segment on with the first frame it finishes
+    // after a seek, clipped or not, so this is the time to tell it. Frames
+    // before the segment's start have no running time: the decoder decodes
+    // them all, whatever it is told.
+    m_skipPending = false;
+    SendSkipQos();
 }
 
 bool TFramesNotifier::SetMediaType(GstCaps *caps)
@@ -186,8 +190,7 @@ void TFramesNotifier::CheckTargets(qint64 frameDuration)
 void TFramesNotifier::SendSkipQos()
 {
     const qint64 before = m_skipBefore;
-    if (before < 0 || m_streamStart < 0 || m_segment.format != GST_FORMAT_TIME ||
-        m_currentPosition >= before)
+    if (before < 0 || m_streamStart < 0 || m_segment.format != GST_FORMAT_TIME)
         return;
     // The position back to the segment's running time, as the decoder
     // compares its frames' deadlines.
@@ -199,7 +202,7 @@ void TFramesNotifier::SendSkipQos()
             ? gst_segment_to_running_time(&m_segment, GST_FORMAT_TIME, position)
             : GST_CLOCK_TIME_NONE;
     if (!GST_CLOCK_TIME_IS_VALID(runningTime))
-        return;
+        return; // before the segment: nothing in it to skip
     GST_CAT_DEBUG_OBJECT(DebugCategory(), Element(), "frames before %lld may go undecoded",
                          static_cast<long long>(before));
     gst_pad_push_event(GST_BASE_TRANSFORM_SINK_PAD(BaseTransform()),
@@ -223,7 +226,7 @@ bool TFramesNotifier::TransformBuffer(GstBuffer *buffer)
     // A duration of 0 or less (not set yet) would divide by zero: count it as 1.
     const qint64 frameDuration = qMax<qint64>(m_frameDuration, 1);
     m_currentPosition = SnapToFrame(PositionOf(buffer, frameDuration), frameDuration);
-    if (m_skipPending.exchange(false))
+    if (m_skipPending.exchange(false) && m_currentPosition < m_skipBefore)
         SendSkipQos();
     CheckTargets(frameDuration);
     ReportPosition(frameDuration);

@@ -44,11 +44,12 @@ public:
     using TFrameTap = std::function<void(GstBuffer *buffer, qint64 position)>;
     void SetFrameTap(TFrameTap tap);
 
-    // Frames before this position need not be decoded: with the first frame
-    // of every segment (a flush clears the decoder's QoS) an upstream QoS
-    // event tells the decoder that they are late, so it skips the frames no
-    // later frame refers to and drops the others before output. Cleared when
-    // a target is reached or disarmed; -1 asks for nothing.
+    // Frames before this position need not be decoded: with every segment
+    // (a flush clears the decoder's QoS), and with the next frame when set
+    // between segments, an upstream QoS event tells the decoder that they
+    // are late, so it skips the frames no later frame refers to and drops
+    // the others before output. Cleared when a target is reached or
+    // disarmed; -1 asks for nothing.
     void SetSkipBefore(qint64 position);
     qint64 SkipBefore() const { return m_skipBefore; }
 

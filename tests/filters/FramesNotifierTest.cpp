@@ -221,9 +221,10 @@ TEST_F(FramesNotifierHarness, SkipPointGoesUpstreamOncePerSegmentUntilTheTarget)
     EXPECT_FALSE(push(kStart + 2 * kFrame));
     EXPECT_EQ(qosTimes(h), std::vector<GstClockTime>{GstClockTime(37 * kFrame * 100)});
 
-    pushSegment(kStart); // after a seek
-    EXPECT_FALSE(push(kStart + 20 * kFrame));
+    pushSegment(kStart); // after a seek, before the decoder's first frame
     EXPECT_EQ(qosTimes(h).size(), 1u);
+    EXPECT_FALSE(push(kStart + 20 * kFrame));
+    EXPECT_TRUE(qosTimes(h).empty());
     for (qint64 k = 21; k < 40; ++k)
         EXPECT_FALSE(push(kStart + k * kFrame));
     EXPECT_TRUE(push(kStart + 40 * kFrame)); // the target is exact
