@@ -1,8 +1,12 @@
-// Seeks and steps on a 1080p 25 fps H.264 clip with a key frame every 250
-// frames, beside ffmpeg pulling the same frames (`ffmpeg -ss T -i clip
-// -frames:v 1 out.bmp`, process start included, as a user would run it).
-// Every landing frame is checked by its picture: the clip's frames show
-// their own number. Prints median and worst times and the landing check.
+// First the whole processes on the 60 s 1080p clip, every image checked
+// (benchclips::CompareWithFfmpeg: eight typed positions grabbed by one kadrex
+// process beside eight `ffmpeg -ss` runs, the intervalometer beside ffmpeg's
+// fps filter and the decode-only runs). Then, in process, seeks and steps on
+// a 30 s 1080p 25 fps H.264 clip with a key frame every 250 frames, beside
+// ffmpeg pulling the same frames (`ffmpeg -ss T -i clip -frames:v 1
+// out.bmp`, process start included, as a user would run it). Every landing
+// frame is checked by its picture: the clip's frames show their own number.
+// Prints median and worst times and the landing check.
 //
 //   bench_navigation [--targets N] [--seed S] [--container mp4|mkv]
 
@@ -88,6 +92,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_navigation: cannot make the 1080p clip (ffmpeg)\n");
         return 1;
     }
+    const QString sixty = benchclips::SixtySecondClip();
+    const bool processesRight = !sixty.isEmpty() && benchclips::CompareWithFfmpeg(sixty);
+    std::printf("\nin process, on a 30 s clip:\n");
     QRandomGenerator random(seed);
     std::vector<int> frames;
     for (int i = 0; i < targets; ++i)
@@ -171,5 +178,5 @@ int main(int argc, char **argv)
         backMiss.landed == backMiss.checked && acrossKey.landed == acrossKey.checked &&
         acrossKeyMiss.landed == acrossKeyMiss.checked;
     std::printf("landing check: %s\n", allLanded ? "every frame right" : "WRONG FRAMES");
-    return allLanded ? 0 : 1;
+    return allLanded && processesRight ? 0 : 1;
 }

@@ -62,8 +62,16 @@ void TFramesNotifier::ArmTarget(int slot, qint64 target)
 
 void TFramesNotifier::DisarmTarget(int slot)
 {
-    if (validSlot(slot))
-        m_targets[slot].armed = false;
+    if (!validSlot(slot))
+        return;
+    m_targets[slot].armed = false;
+    m_skipBefore = -1;
+}
+
+void TFramesNotifier::SetSkipBefore(qint64 position)
+{
+    m_skipBefore = position;
+    m_skipPending = position >= 0;
 }
 
 bool TFramesNotifier::TargetArmed(int slot) const
@@ -94,6 +102,12 @@ void TFramesNotifier::NewSegment(const GstSegment &segment)
 {
     m_segment = segment;
     m_firstSample = true;
+    // The decoder passes the segment on with the first frame it finishes
+    // after a seek, clipped or not, so this is the time to tell it. Frames
+    // before the segment's start have no running time: the decoder decodes
+    // them all, whatever it is told.
+    m_skipPending = false;
+    SendSkipQos();
 }
 
 bool TFramesNotifier::SetMediaType(GstCaps *caps)
@@ -166,10 +180,33 @@ void TFramesNotifier::CheckTargets(qint64 frameDuration)
         // on here rather than wait for the receiver to do it.
         m_deliver = true;
         m_positionReports = true;
+        m_skipBefore = -1;
         GST_CAT_DEBUG_OBJECT(DebugCategory(), Element(), "target %lld reached at %lld",
                              static_cast<long long>(target), static_cast<long long>(position));
         slot.window.Post({kNvMsgTargetReached, target, position, {}});
     }
+}
+
+void TFramesNotifier::SendSkipQos()
+{
+    const qint64 before = m_skipBefore;
+    if (before < 0 || m_streamStart < 0 || m_segment.format != GST_FORMAT_TIME)
+        return;
+    // The position back to the segment's running time, as the decoder
+    // compares its frames' deadlines.
+    const guint64 streamTime = guint64(before + m_streamStart) * kNsPerRefTime;
+    const guint64 position =
+        gst_segment_position_from_stream_time(&m_segment, GST_FORMAT_TIME, streamTime);
+    const guint64 runningTime =
+        GST_CLOCK_TIME_IS_VALID(position)
+            ? gst_segment_to_running_time(&m_segment, GST_FORMAT_TIME, position)
+            : GST_CLOCK_TIME_NONE;
+    if (!GST_CLOCK_TIME_IS_VALID(runningTime))
+        return; // before the segment: nothing in it to skip
+    GST_CAT_DEBUG_OBJECT(DebugCategory(), Element(), "frames before %lld may go undecoded",
+                         static_cast<long long>(before));
+    gst_pad_push_event(GST_BASE_TRANSFORM_SINK_PAD(BaseTransform()),
+                       gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, 0, runningTime));
 }
 
 void TFramesNotifier::ReportPosition(qint64 frameDuration)
@@ -189,6 +226,8 @@ bool TFramesNotifier::TransformBuffer(GstBuffer *buffer)
     // A duration of 0 or less (not set yet) would divide by zero: count it as 1.
     const qint64 frameDuration = qMax<qint64>(m_frameDuration, 1);
     m_currentPosition = SnapToFrame(PositionOf(buffer, frameDuration), frameDuration);
+    if (m_skipPending.exchange(false) && m_currentPosition < m_skipBefore)
+        SendSkipQos();
     CheckTargets(frameDuration);
     ReportPosition(frameDuration);
     m_firstSample = false;

@@ -44,6 +44,15 @@ public:
     using TFrameTap = std::function<void(GstBuffer *buffer, qint64 position)>;
     void SetFrameTap(TFrameTap tap);
 
+    // Frames before this position need not be decoded: with every segment
+    // (a flush clears the decoder's QoS), and with the next frame when set
+    // between segments, an upstream QoS event tells the decoder that they
+    // are late, so it skips the frames no later frame refers to and drops
+    // the others before output. Cleared when a target is reached or
+    // disarmed; -1 asks for nothing.
+    void SetSkipBefore(qint64 position);
+    qint64 SkipBefore() const { return m_skipBefore; }
+
     void SetDeliver(bool on) { m_deliver = on; }
     bool Deliver() const { return m_deliver; }
     void SetPositionReports(bool on) { m_positionReports = on; }
@@ -79,12 +88,15 @@ private:
     void NoteStreamStart(qint64 streamTime);
     void CheckTargets(qint64 frameDuration);
     void ReportPosition(qint64 frameDuration);
+    void SendSkipQos();
 
     std::atomic<qint64> m_currentPosition{0};
     std::atomic<qint64> m_frameDuration{1};
     std::atomic<qint64> m_streamStart{-1};
     std::atomic<bool> m_deliver{true};
     std::atomic<bool> m_positionReports{false};
+    std::atomic<qint64> m_skipBefore{-1};
+    std::atomic<bool> m_skipPending{false};
     std::array<TTarget, TargetSlots> m_targets;
     TSinkSlot m_videoWindow, m_navigationWindow;
     QMutex m_tapLock;

@@ -441,6 +441,17 @@ bool TDecoderMan::plainConnect()
            finish(nullptr);
 }
 
+namespace {
+
+// The element the first output of e leads to, or null.
+GstElement *nextInChain(GstElement *e)
+{
+    GstPad *out = firstPin(e, GST_PAD_SRC);
+    return out ? mf::PinFilter(mf::ConnectedTo(out)) : nullptr;
+}
+
+} // namespace
+
 TFilterRec *TDecoderMan::recordDecoder(GstElement *first, TFilterRec *tried)
 {
     // The decoder is the tried record's element or, in the framework's chain,
@@ -450,8 +461,7 @@ TFilterRec *TDecoderMan::recordDecoder(GstElement *first, TFilterRec *tried)
     for (GstElement *e = first; e && e != m_downstream && !found;) {
         if ((tried && e == tried->Instance) || decoders::IsDecoderElement(e))
             found = e;
-        GstPad *out = firstPin(e, GST_PAD_SRC);
-        e = out ? mf::PinFilter(mf::ConnectedTo(out)) : nullptr;
+        e = nextInChain(e);
     }
     if (tried && found == tried->Instance)
         return tried;
@@ -474,6 +484,20 @@ void spreadOverCores(GstElement *converter)
                      nullptr);
 }
 
+// A frame-threaded decoder left on its own runs one thread per processor,
+// and one of them waits while a frame is handed on; one thread more keeps
+// every core decoding (the count ffmpeg's own tools choose).
+void decodeOnEveryCore(GstElement *decoder)
+{
+    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads");
+    if (!spec || spec->value_type != G_TYPE_INT)
+        return;
+    gint threads = 0;
+    g_object_get(decoder, "max-threads", &threads, nullptr);
+    if (threads == 0) // automatic
+        g_object_set(decoder, "max-threads", QThread::idealThreadCount() + 1, nullptr);
+}
+
 } // namespace
 
 bool TDecoderMan::finish(TFilterRec *tried)
@@ -491,6 +515,11 @@ bool TDecoderMan::finish(TFilterRec *tried)
     };
     for (GstElement *converter : rendererConverters())
         spreadOverCores(converter);
+    for (GstElement *e = first; e && e != m_downstream;) {
+        if (decoders::IsDecoderElement(e))
+            decodeOnEveryCore(e);
+        e = nextInChain(e);
+    }
     bool ok = true;
     if (wanted(PostDecoderFilter))
         ok = insertAfterDecoder(PostDecoderFilter);

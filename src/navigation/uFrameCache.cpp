@@ -29,6 +29,7 @@ void TFrameCache::Store(GstBuffer *buffer, GstCaps *caps, qint64 position)
     if (!m_enabled || !buffer)
         return;
     const qint64 bytes = qint64(gst_buffer_get_size(buffer));
+    m_frameBytes = bytes;
     {
         QMutexLocker locker(&m_lock);
         if (bytes == 0 || bytes > m_budget)
@@ -112,6 +113,15 @@ qint64 TFrameCache::Bytes() const
 {
     QMutexLocker locker(&m_lock);
     return m_bytes;
+}
+
+qint64 TFrameCache::FramesKept() const
+{
+    if (!m_enabled)
+        return 0;
+    const qint64 bytes = m_frameBytes;
+    QMutexLocker locker(&m_lock);
+    return bytes > 0 ? m_budget / bytes : -1;
 }
 
 qint64 TFrameCache::FramesWithin(qint64 budgetBytes, qint64 frameBytes)

@@ -51,6 +51,11 @@ public:
     bool Contains(qint64 position) const;
     void Clear();
 
+    // How many frames either side of the focus a store keeps: 0 while the
+    // cache is off, the budget's worth of the last stored frame's size, or
+    // -1 before any frame was stored.
+    qint64 FramesKept() const;
+
     int Count() const;
     qint64 Bytes() const;
     // How many frames of this size fit the budget.
@@ -67,6 +72,7 @@ private:
     mutable QMutex m_lock;
     std::map<qint64, TEntry> m_frames;
     qint64 m_budget;
+    std::atomic<qint64> m_frameBytes{0};
     qint64 m_bytes = 0;
     qint64 m_focus = 0;
     qint64 m_frameDuration = 0;

@@ -23,6 +23,9 @@ constexpr qint64 kMaxStepFrames = 30;
 // A precise seek that lands late (the demuxer went past the pre-position)
 // tries again with twice the pre-position, this many times.
 constexpr int kLateLandingRetries = 3;
+// Frames just before a target are decoded whatever the frame cache needs:
+// a target found half a frame early, and time stamps a B-frame run off.
+constexpr qint64 kSkipMarginFrames = 3;
 
 // Sets a flag for the life of a scope, whatever way it ends.
 class TBusyGuard
@@ -373,6 +376,7 @@ void TNavMan::SeekDropping(qint64 target)
             notifier->SetPositionReports(false);
             notifier->SetTargetWindow(0, [this](const TNvMessage &m) { PostMessage(m); });
             notifier->ArmTarget(0, target);
+            notifier->SetSkipBefore(SkipPoint(frame, prePosition));
             notifier->SetDeliver(false);
             m_cache.SetFocus(target);
             SetPosition(true, target - prePosition);
@@ -397,6 +401,16 @@ void TNavMan::SeekDropping(qint64 target)
             return;
         prePosition *= 2;
     }
+}
+
+qint64 TNavMan::SkipPoint(qint64 frame, qint64 decodedBefore) const
+{
+    // The frames the cache would keep for a step back are decoded, as far
+    // back as the decode toward the target reaches; the frames before them
+    // no one sees.
+    const qint64 kept = m_cache.FramesKept();
+    const qint64 reach = kept < 0 ? decodedBefore : qMin(kept * m_frameDuration, decodedBefore);
+    return qMax<qint64>(frame - qMax<qint64>(reach, 0) - kSkipMarginFrames * m_frameDuration, -1);
 }
 
 void TNavMan::TargetReached(const TNvMessage &)
@@ -554,6 +568,7 @@ bool TNavMan::BeginDecodeForward(qint64 target)
     notifier->SetPositionReports(false);
     notifier->SetTargetWindow(0, [this](const TNvMessage &m) { PostMessage(m); });
     notifier->ArmTarget(0, frame);
+    notifier->SetSkipBefore(SkipPoint(frame, frame - notifier->CurrentPosition()));
     notifier->SetDeliver(false);
     m_cache.SetFocus(frame);
     m_stepped = true;

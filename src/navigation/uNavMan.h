@@ -153,6 +153,9 @@ private:
     void SeekKeepingRunState(bool wait, qint64 position);
     bool DropSeeks() const;
     void SeekDropping(qint64 target);
+    // The position before which the decoder may skip frames on its way to
+    // the frame at `frame`, decoding from decodedBefore ahead of it.
+    qint64 SkipPoint(qint64 frame, qint64 decodedBefore) const;
     void IssueAbsoluteSeek(qint64 position);
     void WaitLanding();
     bool StepFrames(qint64 frames);

@@ -191,6 +191,58 @@ TEST_F(FramesNotifierHarness, TargetIsReachedWithinHalfAFrame)
     EXPECT_EQ(replies[0].lParam, 10'400'000);
 }
 
+// The QoS events the notifier sent upstream so far: their time stamps (ns).
+std::vector<GstClockTime> qosTimes(GstHarness *h)
+{
+    std::vector<GstClockTime> times;
+    while (GstEvent *event = gst_harness_try_pull_upstream_event(h)) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_QOS) {
+            GstClockTime timestamp = 0;
+            gst_event_parse_qos(event, nullptr, nullptr, nullptr, &timestamp);
+            times.push_back(timestamp);
+        }
+        gst_event_unref(event);
+    }
+    return times;
+}
+
+// On the way to a target the decoder is told, once per segment (a flush
+// clears its QoS), that the frames before the skip point are late: in
+// running time, from a segment that starts at 10 s of stream time.
+TEST_F(FramesNotifierHarness, SkipPointGoesUpstreamOncePerSegmentUntilTheTarget)
+{
+    constexpr qint64 kStart = 100'000'000; // 10 s
+    pushSegment(kStart);
+    notifier->SetDeliver(false);
+    EXPECT_FALSE(push(kStart)); // the first frame: position 0
+    notifier->ArmTarget(0, 40 * kFrame);
+    notifier->SetSkipBefore(37 * kFrame);
+    EXPECT_FALSE(push(kStart + kFrame));
+    EXPECT_FALSE(push(kStart + 2 * kFrame));
+    EXPECT_EQ(qosTimes(h), std::vector<GstClockTime>{GstClockTime(37 * kFrame * 100)});
+
+    pushSegment(kStart); // after a seek, before the decoder's first frame
+    EXPECT_EQ(qosTimes(h).size(), 1u);
+    EXPECT_FALSE(push(kStart + 20 * kFrame));
+    EXPECT_TRUE(qosTimes(h).empty());
+    for (qint64 k = 21; k < 40; ++k)
+        EXPECT_FALSE(push(kStart + k * kFrame));
+    EXPECT_TRUE(push(kStart + 40 * kFrame)); // the target is exact
+    EXPECT_EQ(notifier->SkipBefore(), -1);
+
+    pushSegment(kStart); // a later seek back: every frame decoded again
+    EXPECT_TRUE(push(kStart + 5 * kFrame));
+    EXPECT_TRUE(qosTimes(h).empty());
+
+    // A skip point the stream has passed, or none, sends nothing.
+    notifier->SetSkipBefore(2 * kFrame);
+    EXPECT_TRUE(push(kStart + 6 * kFrame));
+    notifier->SetSkipBefore(-1);
+    pushSegment(kStart);
+    EXPECT_TRUE(push(kStart + 7 * kFrame));
+    EXPECT_TRUE(qosTimes(h).empty());
+}
+
 TEST(FramesNotifierSnap, TableOfCases)
 {
     const struct {
