@@ -10,6 +10,7 @@
 // activations come from the platform.
 
 #include "capture/uGrabber.h"
+#include "media/uPrivateFilters.h"
 #include "prefs/uPreferences.h"
 #include "uScreenSaver.h"
 
@@ -101,8 +102,13 @@ public:
     TIncrustFrame *IncrustFrame() const { return m_incrust; }
     TDVIncrustFrame *DVIncrustFrame() const { return m_dvIncrust; }
 
+    // The private decoder packages (uShowFormPrivate.cpp).
+    TPrivateFilters &PrivateFilters() { return m_private; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    // Withdraws the private decoder packages and their settings.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void TntFormCreate();
@@ -154,6 +160,9 @@ private:
     void PlaceInlaySliders();
     void OnOpenedForInlay();
     void OnClosedForInlay();
+    void WirePrivateFilters();
+    void UsePrivateFilters(bool on);
+    void WithdrawPrivateFilters();
 
     TNvActionList *m_gpal = nullptr;
     TNvAppliMan *m_am = nullptr;
@@ -184,4 +193,5 @@ private:
     QTimer *m_timerSysDate = nullptr;
     TIncrustFrame *m_incrust = nullptr;
     TDVIncrustFrame *m_dvIncrust = nullptr;
+    TPrivateFilters m_private;
 };
