@@ -69,7 +69,9 @@ public:
     static TPrivateFactories &Global();
     ~TPrivateFactories();
 
-    // Loads the module (once: GStreamer keeps a loaded file) and finds the
+    // Loads the module (once: GStreamer keeps one plugin per file name, so a
+    // module of the name of one loaded before, from any folder, gives that
+    // one again) and finds the
     // element registered under the class identifier (its factory name's
     // identifier, or a "class-id" metadata entry holding the registry text
     // form). A missing file leaves an entry without a factory. A file that is

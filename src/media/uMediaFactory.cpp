@@ -99,6 +99,10 @@ TFileDevice *TMediaFactory::CreateDevice(const QString &fileName)
         choices = {{m_preferred, nullptr}, {FileSourceAsync, DVSplitter}};
     else
         return nullptr;
+    // A preferred source that cannot be made (a private module gone missing)
+    // is followed by the default one, which reads what it would have read.
+    if (choices.front().first == m_preferred && m_preferred != LAVSplitterSource)
+        choices.insert(choices.begin() + 1, {LAVSplitterSource, nullptr});
     // However the file misbehaves, probing it ends within a few seconds.
     const TDiscoveryBudget budget(kProbeBudgetMs);
     for (size_t i = 0; i < choices.size(); ++i) {

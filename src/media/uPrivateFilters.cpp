@@ -156,10 +156,11 @@ void TPrivateFilters::InstallLav(QString folder)
 void TPrivateFilters::Install(const QString &folder)
 {
     const QString f = asFolder(folder);
+    // Both packages' settings live under the one key: it is emptied once, so
+    // that the second import does not wipe the first.
     DeleteSettings();
     ImportSettings(f + QStringLiteral("LAV/LBV.reg"),
                    QStringLiteral("Unable to install LAV private filters"));
-    DeleteSettings();
     ImportSettings(f + QStringLiteral("ffdshow/NVR.reg"),
                    QStringLiteral("Cannot install ffdshow private filters"));
     InstallFfdshow(f + QStringLiteral("ffdshow/ffdshow.so"));

@@ -594,6 +594,10 @@ std::shared_ptr<TDiscovered> discover(const TUpstreamBuilder &upstream,
     d.demuxFactory = demuxFactory;
     d.pipeline = GST_BIN(gst_pipeline_new(nullptr));
     GstElement *demux = makeElement(demuxFactory);
+    // The demuxer may go on into a live bin: the probe that points at this
+    // discovery goes when it ends.
+    GstPad *probedInput = nullptr;
+    gulong inputProbe = 0;
     const bool reads = demux && !readerPath.isEmpty();
     GstPad *from = reads ? nullptr : guardedInput(d.pipeline, upstream(d.pipeline), demuxFactory);
     bool ok = demux && (from || reads);
@@ -604,9 +608,11 @@ std::shared_ptr<TDiscovered> discover(const TUpstreamBuilder &upstream,
         gst_bin_add(d.pipeline, demux);
         GstPad *into = gst_element_get_static_pad(demux, "sink");
         ok = into && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(from, into));
-        if (ok)
-            gst_pad_add_probe(into, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, TDiscovery::onInputEvent,
-                              &d, nullptr);
+        if (ok) {
+            inputProbe = gst_pad_add_probe(into, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                                           TDiscovery::onInputEvent, &d, nullptr);
+            probedInput = GST_PAD(gst_object_ref(into));
+        }
         if (into)
             gst_object_unref(into);
     } else if (demux) {
@@ -642,6 +648,10 @@ std::shared_ptr<TDiscovered> discover(const TUpstreamBuilder &upstream,
     gst_element_set_state(GST_ELEMENT(d.pipeline), GST_STATE_NULL);
     if (result && !result->streams.empty())
         d.takeDemuxers(*result);
+    if (probedInput) {
+        gst_pad_remove_probe(probedInput, inputProbe);
+        gst_object_unref(probedInput);
+    }
     gst_object_unref(d.pipeline);
     return result && !result->streams.empty() ? result : nullptr;
 }
