@@ -8,21 +8,21 @@
 G_BEGIN_DECLS
 
 typedef struct {
-  const char *type_name;    /* GType name, unique in the process */
-  const char *long_name;    /* friendly name */
-  const char *klass;        /* e.g. "Codec/Decoder/Video" */
-  const char *class_id;     /* fixed class identifier, registry text form */
-  const char *settings_key; /* key of its settings under HKEY_CURRENT_USER */
-  GstElementFactoryListType media; /* GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO or _AUDIO */
-  const char *out_caps;     /* "video/x-raw" or "audio/x-raw" */
-  gboolean raw_passes;      /* raw input passes through unchanged */
+    const char *type_name;           /* GType name, unique in the process */
+    const char *long_name;           /* friendly name */
+    const char *klass;               /* e.g. "Codec/Decoder/Video" */
+    const char *class_id;            /* fixed class identifier, registry text form */
+    const char *settings_key;        /* key of its settings under HKEY_CURRENT_USER */
+    GstElementFactoryListType media; /* GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO or _AUDIO */
+    const char *out_caps;            /* "video/x-raw" or "audio/x-raw" */
+    gboolean raw_passes;             /* raw input passes through unchanged */
 } KxDecoderSpec;
 
 /* Metadata keys every element of the packages carries. */
 #define KX_META_CLASS_ID "class-id"
 #define KX_META_SETTINGS_KEY "settings-key"
 
-gboolean kx_decoder_bin_register (GstPlugin * plugin, const char *factory_name,
-    const KxDecoderSpec * spec);
+gboolean kx_decoder_bin_register(GstPlugin *plugin, const char *factory_name,
+                                 const KxDecoderSpec *spec);
 
 G_END_DECLS

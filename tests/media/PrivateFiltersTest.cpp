@@ -12,13 +12,12 @@
 #include "media/uMediaDevices.h"
 #include "media/uMediaFactory.h"
 #include "media/uPrivateFilters.h"
+#include "navigation/uFrameImage.h"
 #include "prefs/uRegistry.h"
 
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
-#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,17 +26,9 @@ int shownIndex(GstElement *sink)
 {
     GstSample *sample = nullptr;
     g_object_get(sink, "last-sample", &sample, nullptr);
-    if (!sample)
-        return -1;
-    GstVideoInfo info;
-    gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
-    GstMapInfo map;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    gst_buffer_map(buffer, &map, GST_MAP_READ);
-    const int index = fixtures::frameIndexOf(
-        QImage(map.data, info.width, info.height, int(info.stride[0]), QImage::Format_RGB32));
-    gst_buffer_unmap(buffer, &map);
-    gst_sample_unref(sample);
+    const int index = fixtures::frameIndexOf(FrameImage(sample));
+    if (sample)
+        gst_sample_unref(sample);
     return index;
 }
 
