@@ -99,9 +99,10 @@ TFileDevice *TMediaFactory::CreateDevice(const QString &fileName)
         choices = {{m_preferred, nullptr}, {FileSourceAsync, DVSplitter}};
     else
         return nullptr;
-    // A preferred source that cannot be made (a private module gone missing)
-    // is followed by the default one, which reads what it would have read.
-    if (choices.front().first == m_preferred && m_preferred != LAVSplitterSource)
+    // A private source whose module is missing is followed by the default
+    // one, which reads what it would have read: the splitters after it do
+    // not read MP4 or Matroska.
+    if (choices.front().first == m_preferred && m_preferred->Kind == fkPrivate)
         choices.insert(choices.begin() + 1, {LAVSplitterSource, nullptr});
     // However the file misbehaves, probing it ends within a few seconds.
     const TDiscoveryBudget budget(kProbeBudgetMs);
