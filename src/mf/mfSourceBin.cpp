@@ -969,8 +969,16 @@ HRESULT loadSourceBin(GstElement *bin, TBinState *st, const QString &path)
     if (!found)
         return E_FAIL;
     st->path = path;
-    if (reads) // it keeps the location it was discovered with
-        return installDemuxer(bin, st, *found) ? S_OK : E_FAIL;
+    if (reads) { // it keeps the location it was discovered with
+        // A raw DV file comes from a reader in pieces of any size, and the DV
+        // guard mends whole frames only: such a file is left to the sources
+        // that read it frame by frame.
+        const bool rawDV =
+            demuxerBehind(found->demux, demux) == demux &&
+            std::any_of(found->streams.begin(), found->streams.end(),
+                        [](const TStreamInfo &s) { return isInterleavedDV(s.caps); });
+        return !rawDV && installDemuxer(bin, st, *found) ? S_OK : E_FAIL;
+    }
     GstElement *src = gst_element_factory_make("filesrc", nullptr);
     g_object_set(src, "location", path.toUtf8().constData(), nullptr);
     addChild(bin, st, src);

@@ -80,7 +80,9 @@ TEST_F(PrivateNav, EveryIndexedClipThroughThePrivateSourceAndDecoders)
     for (const QString &name : fixtures::indexedFixtureNames()) {
         SCOPED_TRACE(name.toStdString());
         const TThrough t = navigate(name);
-        EXPECT_EQ(t.source, "Private LAV Splitter Source");
+        // Raw DV is read frame by frame, as the DV guard needs it.
+        EXPECT_EQ(t.source,
+                  name == "indexed.dv" ? "LAV Splitter Source" : "Private LAV Splitter Source");
         EXPECT_TRUE(privateDecoders.contains(t.decoder)) << t.decoder.toStdString();
         EXPECT_TRUE(t.filterBehind);
     }
