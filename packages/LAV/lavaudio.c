@@ -10,11 +10,4 @@ static const KxDecoderSpec spec = {"KxLavAudioDecoder",
                                    "audio/x-raw",
                                    FALSE};
 
-static gboolean plugin_init(GstPlugin *plugin)
-{
-    return kx_decoder_bin_register(plugin, "kadrexlavaudiodec", &spec);
-}
-
-GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, LAVAudio,
-                  "Private LAV audio decoder of Kadrex", plugin_init, KADREX_VERSION, "LGPL",
-                  "Kadrex", "https://kadrex.invalid")
+KX_DECODER_PLUGIN(LAVAudio, "kadrexlavaudiodec", spec, "Private LAV audio decoder of Kadrex");

@@ -11,11 +11,4 @@ static const KxDecoderSpec spec = {"KxLavVideoDecoder",
                                    "video/x-raw",
                                    FALSE};
 
-static gboolean plugin_init(GstPlugin *plugin)
-{
-    return kx_decoder_bin_register(plugin, "kadrexlavvideodec", &spec);
-}
-
-GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, LAVVideo,
-                  "Private LAV video decoder of Kadrex", plugin_init, KADREX_VERSION, "LGPL",
-                  "Kadrex", "https://kadrex.invalid")
+KX_DECODER_PLUGIN(LAVVideo, "kadrexlavvideodec", spec, "Private LAV video decoder of Kadrex");

@@ -25,4 +25,13 @@ typedef struct {
 gboolean kx_decoder_bin_register(GstPlugin *plugin, const char *factory_name,
                                  const KxDecoderSpec *spec);
 
+/* A module of one decoder bin: its plugin, named after the module's file. */
+#define KX_DECODER_PLUGIN(plugin_name, factory_name, spec, description)                            \
+    static gboolean plugin_init(GstPlugin *plugin)                                                 \
+    {                                                                                              \
+        return kx_decoder_bin_register(plugin, factory_name, &spec);                               \
+    }                                                                                              \
+    GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, plugin_name, description, plugin_init, \
+                      KADREX_VERSION, "LGPL", "Kadrex", "https://kadrex.invalid")
+
 G_END_DECLS
