@@ -521,7 +521,9 @@ bool TDecoderMan::finish(TFilterRec *tried)
         e = nextInChain(e);
     }
     bool ok = true;
-    if (wanted(PostDecoderFilter))
+    // A post-decoder filter that cannot be made (its module is missing) is
+    // left out: the stream still plays, through the decoder alone.
+    if (wanted(PostDecoderFilter) && TFilterRecs::Global().GetInstance(PostDecoderFilter))
         ok = insertAfterDecoder(PostDecoderFilter);
     if (wanted(FramesFilter))
         ok = ok && insertAfterDecoder(FramesFilter);

@@ -2,6 +2,10 @@
 
 #include "filters/uDVGuard.h"
 #include "mf/mfSourceBin.h"
+#include "uPrivateFilters.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QHash>
 
@@ -88,6 +92,19 @@ QString factoryNameFor(const TGuid &classId)
     return names.value(classId);
 }
 
+// A private splitter source goes into the program's source bin, which finds
+// its streams before the graph runs; any other element takes its settings.
+GstElement *createPrivate(GstElementFactory *factory)
+{
+    const QString name = QString::fromUtf8(gst_plugin_feature_get_name(factory));
+    if (MfIsReaderFactory(name))
+        return MfCreateSourceBin({name});
+    GstElement *made = gst_element_factory_create(factory, nullptr);
+    if (made)
+        privatefilters::ApplySettings(made);
+    return made;
+}
+
 } // namespace
 
 GstElement *CreateSystemFilter(const TGuid &classId)
@@ -139,7 +156,7 @@ GstElement *TFilterRecs::GetInstance(TFilterRec *rec)
     } else if (rec->Kind == fkPrivate) {
         TPrivateFactory *f = TPrivateFactories::Global().Find(rec->ClassId);
         if (f && f->Factory)
-            made = gst_element_factory_create(f->Factory, nullptr);
+            made = createPrivate(f->Factory);
     }
     rec->Instance = ownedRef(made);
     return rec->Instance;
@@ -199,13 +216,17 @@ bool factoryHasClassId(GstElementFactory *factory, const TGuid &classId)
 
 } // namespace
 
-TPrivateFactory *TPrivateFactories::Add(const TGuid &classId, const QString &modulePath)
+TPrivateFactory *TPrivateFactories::Add(const TGuid &classId, const QString &modulePath,
+                                        QString *refusal)
 {
     auto entry = std::make_unique<TPrivateFactory>();
     entry->ClassId = classId;
     entry->ModulePath = modulePath;
+    const bool exists = QFileInfo(modulePath).isFile();
     GError *error = nullptr;
-    entry->Module = gst_plugin_load_file(modulePath.toUtf8().constData(), &error);
+    if (exists)
+        entry->Module = gst_plugin_load_file(QFile::encodeName(modulePath).constData(), &error);
+    const QString why = error ? QString::fromUtf8(error->message) : QString();
     g_clear_error(&error);
     if (entry->Module) {
         GList *features = gst_registry_get_feature_list_by_plugin(
@@ -215,6 +236,15 @@ TPrivateFactory *TPrivateFactories::Add(const TGuid &classId, const QString &mod
                 factoryHasClassId(GST_ELEMENT_FACTORY(l->data), classId))
                 entry->Factory = GST_ELEMENT_FACTORY(gst_object_ref(l->data));
         gst_plugin_feature_list_free(features);
+    }
+    if (exists && !entry->Factory) {
+        if (refusal)
+            *refusal = !why.isEmpty() ? why
+                                      : QStringLiteral("%1 has no element of class %2")
+                                            .arg(modulePath, GuidToText(classId));
+        if (entry->Module)
+            gst_object_unref(entry->Module);
+        return nullptr;
     }
     m_entries.push_back(std::move(entry));
     return m_entries.back().get();

@@ -69,10 +69,16 @@ public:
     static TPrivateFactories &Global();
     ~TPrivateFactories();
 
-    // Loads the module and finds the element registered under the class
-    // identifier (its factory name's identifier, or a "class-id" metadata
-    // entry holding the registry text form). The entry stays on failure.
-    TPrivateFactory *Add(const TGuid &classId, const QString &modulePath);
+    // Loads the module (once: GStreamer keeps one plugin per file name, so a
+    // module of the name of one loaded before, from any folder, gives that
+    // one again) and finds the
+    // element registered under the class identifier (its factory name's
+    // identifier, or a "class-id" metadata entry holding the registry text
+    // form). A missing file leaves an entry without a factory. A file that is
+    // no plugin of this GStreamer, or has no such element, is refused:
+    // nullptr, no entry, and the reason in `refusal`.
+    TPrivateFactory *Add(const TGuid &classId, const QString &modulePath,
+                         QString *refusal = nullptr);
     // Newest first.
     TPrivateFactory *Find(const TGuid &classId) const;
     void Clear();

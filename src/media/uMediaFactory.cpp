@@ -138,6 +138,11 @@ TFileDevice *TMediaFactory::CreateDevice(const QString &fileName)
         choices = {{m_preferred, nullptr}, {FileSourceAsync, DVSplitter}};
         break;
     }
+    // A private source whose module is missing is followed by the default
+    // one, which reads what it would have read: the splitters after it do
+    // not read MP4 or Matroska.
+    if (choices.front().first == m_preferred && m_preferred->Kind == fkPrivate)
+        choices.insert(choices.begin() + 1, {LAVSplitterSource, nullptr});
     // However the file misbehaves, probing it ends within a few seconds.
     const TDiscoveryBudget budget(kProbeBudgetMs);
     for (size_t i = 0; i < choices.size(); ++i) {

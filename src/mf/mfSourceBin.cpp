@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -219,6 +220,8 @@ GstCaps *typeFindFile(const QString &path)
 // only a single allowed demuxer can be tried).
 QByteArray chooseDemuxer(const QStringList &allowed, GstCaps *caps)
 {
+    if (allowed.size() == 1 && MfIsReaderFactory(allowed.first()))
+        return allowed.first().toUtf8();
     if (!caps)
         return allowed.size() == 1 ? allowed.first().toUtf8() : QByteArray();
     for (GstElementFactoryListType type :
@@ -264,6 +267,45 @@ QByteArray chooseParser(GstCaps *caps, const QByteArray &demux)
 GstElement *makeElement(const QByteArray &factory)
 {
     return factory.isEmpty() ? nullptr : gst_element_factory_make(factory.constData(), nullptr);
+}
+
+// A factory whose element reads a file and splits it by itself (a source
+// with no input and a "location"): a private splitter source. A source bin
+// over one takes the place of the file source and the demuxer.
+bool isReader(const QByteArray &factory)
+{
+    return MfIsReaderFactory(QString::fromUtf8(factory));
+}
+
+} // namespace
+
+bool MfIsReaderFactory(const QString &name)
+{
+    const QByteArray factory = name.toUtf8();
+    GstElementFactory *f = factory.isEmpty() ? nullptr : gst_element_factory_find(factory);
+    if (!f)
+        return false;
+    bool hasInput = false;
+    for (const GList *l = gst_element_factory_get_static_pad_templates(f); l; l = l->next)
+        hasInput =
+            hasInput || static_cast<GstStaticPadTemplate *>(l->data)->direction == GST_PAD_SINK;
+    const char *klass = gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_KLASS);
+    gst_object_unref(f);
+    return !hasInput && klass && strstr(klass, "Source");
+}
+
+namespace {
+
+// The demuxer a reader chose inside, else the factory itself.
+QByteArray demuxerBehind(GstElement *element, const QByteArray &factory)
+{
+    if (!element || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "demuxer"))
+        return factory;
+    gchar *inner = nullptr;
+    g_object_get(element, "demuxer", &inner, nullptr);
+    const QByteArray name = inner && *inner ? QByteArray(inner) : factory;
+    g_free(inner);
+    return name;
 }
 
 GstElement *makeGuard(const QByteArray &demuxFactory)
@@ -542,7 +584,8 @@ struct TDiscovery {
 };
 
 std::shared_ptr<TDiscovered> discover(const TUpstreamBuilder &upstream,
-                                      const QByteArray &demuxFactory)
+                                      const QByteArray &demuxFactory,
+                                      const QString &readerPath = {})
 {
     const int timeoutMs = TDiscoveryBudget::Remaining();
     if (timeoutMs <= 0)
@@ -551,15 +594,25 @@ std::shared_ptr<TDiscovered> discover(const TUpstreamBuilder &upstream,
     d.demuxFactory = demuxFactory;
     d.pipeline = GST_BIN(gst_pipeline_new(nullptr));
     GstElement *demux = makeElement(demuxFactory);
-    GstPad *from = guardedInput(d.pipeline, upstream(d.pipeline), demuxFactory);
-    bool ok = demux && from;
-    if (ok) {
+    // The demuxer may go on into a live bin: the probe that points at this
+    // discovery goes when it ends.
+    GstPad *probedInput = nullptr;
+    gulong inputProbe = 0;
+    const bool reads = demux && !readerPath.isEmpty();
+    GstPad *from = reads ? nullptr : guardedInput(d.pipeline, upstream(d.pipeline), demuxFactory);
+    bool ok = demux && (from || reads);
+    if (reads) {
+        g_object_set(demux, "location", readerPath.toUtf8().constData(), nullptr);
+        gst_bin_add(d.pipeline, demux);
+    } else if (ok) {
         gst_bin_add(d.pipeline, demux);
         GstPad *into = gst_element_get_static_pad(demux, "sink");
         ok = into && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(from, into));
-        if (ok)
-            gst_pad_add_probe(into, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, TDiscovery::onInputEvent,
-                              &d, nullptr);
+        if (ok) {
+            inputProbe = gst_pad_add_probe(into, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                                           TDiscovery::onInputEvent, &d, nullptr);
+            probedInput = GST_PAD(gst_object_ref(into));
+        }
         if (into)
             gst_object_unref(into);
     } else if (demux) {
@@ -595,6 +648,10 @@ std::shared_ptr<TDiscovered> discover(const TUpstreamBuilder &upstream,
     gst_element_set_state(GST_ELEMENT(d.pipeline), GST_STATE_NULL);
     if (result && !result->streams.empty())
         d.takeDemuxers(*result);
+    if (probedInput) {
+        gst_pad_remove_probe(probedInput, inputProbe);
+        gst_object_unref(probedInput);
+    }
     gst_object_unref(d.pipeline);
     return result && !result->streams.empty() ? result : nullptr;
 }
@@ -860,9 +917,9 @@ bool installDemuxer(GstElement *bin, TBinState *st, TDiscovered &found)
         std::lock_guard guard(st->lock);
         st->streams = copyStreams(found.streams);
     }
-    st->demuxFactory = found.factory;
     const bool handedOver = found.demux != nullptr;
     st->demux = handedOver ? found.demux : makeElement(found.factory);
+    st->demuxFactory = demuxerBehind(st->demux, found.factory);
     found.demux = nullptr;
     if (!st->demux)
         return false;
@@ -870,7 +927,7 @@ bool installDemuxer(GstElement *bin, TBinState *st, TDiscovered &found)
     if (handedOver)
         gst_object_unref(st->demux); // the bin holds it now
     st->input = st->demux;
-    if (GstElement *guard = makeGuard(st->demuxFactory)) {
+    if (GstElement *guard = makeGuard(found.factory)) {
         addChild(bin, st, guard);
         gst_element_link(guard, st->demux);
         st->input = guard;
@@ -906,11 +963,22 @@ HRESULT loadSourceBin(GstElement *bin, TBinState *st, const QString &path)
     const QByteArray demux = chooseDemuxer(st->demuxers, type);
     if (type)
         gst_caps_unref(type);
+    const bool reads = isReader(demux);
     const std::shared_ptr<TDiscovered> found =
-        demux.isEmpty() ? nullptr : discover(fileUpstream(path), demux);
+        demux.isEmpty() ? nullptr : discover(fileUpstream(path), demux, reads ? path : QString());
     if (!found)
         return E_FAIL;
     st->path = path;
+    if (reads) { // it keeps the location it was discovered with
+        // A raw DV file comes from a reader in pieces of any size, and the DV
+        // guard mends whole frames only: such a file is left to the sources
+        // that read it frame by frame.
+        const bool rawDV =
+            demuxerBehind(found->demux, demux) == demux &&
+            std::any_of(found->streams.begin(), found->streams.end(),
+                        [](const TStreamInfo &s) { return isInterleavedDV(s.caps); });
+        return !rawDV && installDemuxer(bin, st, *found) ? S_OK : E_FAIL;
+    }
     GstElement *src = gst_element_factory_make("filesrc", nullptr);
     g_object_set(src, "location", path.toUtf8().constData(), nullptr);
     addChild(bin, st, src);

@@ -47,6 +47,13 @@ GstElement *MfCreateSplitterBin(const QStringList &demuxers);
 
 bool MfIsSourceBin(GstElement *element); // either kind above
 
+// Whether the factory's element reads a file and splits it by itself (a
+// source with no input pin and a "location", as a private splitter source
+// is). MfCreateSourceBin({name}) wraps one: it then takes the place of the
+// file source and the demuxer, and the source bin names the demuxer the
+// element reports in its "demuxer" property.
+bool MfIsReaderFactory(const QString &name);
+
 // Makes the element put in front of a demuxer that must not take a file's
 // bytes unchecked (nullptr: none for that demuxer). Set by the layer that
 // owns such elements; every discovery and bin built afterwards uses it.

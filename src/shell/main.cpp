@@ -189,7 +189,12 @@ void TShowForm::BindAppliPages()
             help->AddPage(QLatin1String(product::kTitle), *list);
 }
 
-TShowForm::~TShowForm() = default;
+TShowForm::~TShowForm()
+{
+    // Also when the window goes without being closed: the packages' settings
+    // never outlive the program.
+    m_private.DeleteSettings();
+}
 
 void TShowForm::TntFormCreate()
 {
@@ -206,6 +211,7 @@ void TShowForm::TntFormCreate()
     WireEffects();
     WireIntervallo();
     WireInlay();
+    WirePrivateFilters();
     m_gp->titre = QLatin1String(product::kTitle);
     m_gp->version = product::versionText();
 }

@@ -10,6 +10,7 @@
 // activations come from the platform.
 
 #include "capture/uGrabber.h"
+#include "media/uPrivateFilters.h"
 #include "prefs/uPreferences.h"
 #include "uScreenSaver.h"
 
@@ -104,8 +105,13 @@ public:
     // Every action list of the window, in load order (the switch table's too).
     QList<TCustomNvActionList *> Lists() const;
 
+    // The private decoder packages (uShowFormPrivate.cpp).
+    TPrivateFilters &PrivateFilters() { return m_private; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    // Withdraws the private decoder packages and their settings.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void TntFormCreate();
@@ -156,6 +162,9 @@ private:
     void PlaceInlaySliders();
     void OnOpenedForInlay();
     void OnClosedForInlay();
+    void WirePrivateFilters();
+    void UsePrivateFilters(bool on);
+    void WithdrawPrivateFilters();
 
     TNvActionList *m_gpal = nullptr;
     TNvAppliMan *m_am = nullptr;
@@ -186,4 +195,5 @@ private:
     QTimer *m_timerSysDate = nullptr;
     TIncrustFrame *m_incrust = nullptr;
     TDVIncrustFrame *m_dvIncrust = nullptr;
+    TPrivateFilters m_private;
 };

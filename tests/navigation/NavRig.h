@@ -1,14 +1,14 @@
 #pragma once
 // A navigation manager over a real file: the file's video source, its
-// decoder (intelligent connect), the frames notifier and a BGRx app sink
-// standing for the video window. The shown frame is the sink's last frame,
-// or the one the manager presented from its cache; its index is read from
-// the picture (indexed clips).
+// decoder (intelligent connect, or a decoder manager's choice), the frames notifier and a BGRx app
+// sink standing for the video window. The shown frame is the sink's last frame, or the one the
+// manager presented from its cache; its index is read from the picture (indexed clips).
 
 #include "FrameIndex.h"
 #include "MediaFixtures.h"
 #include "filters/uFramesNotifier.h"
 #include "filters/uNotifier.h"
+#include "media/uDecoders.h"
 #include "media/uMediaFactory.h"
 #include "navigation/uFrameImage.h"
 #include "navigation/uNavMan.h"
@@ -73,7 +73,9 @@ public:
         // frames notifier put in front of what follows it.
         if (FAILED(graph->AddFilter(convert, "Color converter")) ||
             FAILED(graph->AddFilter(sink, "Video Renderer")) ||
-            FAILED(graph->Connect(mf::Pin(video->NotifierFilter, 1), mf::Pin(convert, 0))) ||
+            !(decoders ? decoders->Connect(video->NotifierFilter, convert)
+                       : SUCCEEDED(graph->Connect(mf::Pin(video->NotifierFilter, 1),
+                                                  mf::Pin(convert, 0)))) ||
             FAILED(graph->ConnectDirect(mf::Pin(convert, 1), mf::Pin(sink, 0))) ||
             FAILED(graph->AddFilter(notifier, "Frames Notifier")) ||
             FAILED(nav.InsertFilter(notifier, mf::Pin(convert, 0), 0)))
@@ -96,6 +98,8 @@ public:
         if (!video)
             return;
         nav.Stop();
+        if (decoders)
+            decoders->Release();
         nav.SetFramesNotifier(nullptr);
         nav.SetRendererStateFilter(nullptr);
         video->Detach();
@@ -147,6 +151,9 @@ public:
 
     TNavMan nav;
     TMediaFactory factory;
+    // When set, the decoder is this manager's choice (its candidates, the
+    // filter behind the decoder), as in the program; else intelligent connect.
+    TDecoderMan *decoders = nullptr;
     TVideoSource *video = nullptr;
     GstElement *sink = nullptr;
     QMutex lock;

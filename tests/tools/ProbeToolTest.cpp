@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 struct TRun {
     int status = -1;
@@ -72,6 +71,26 @@ TEST(ProbeTool, UnusableFilesFailWithAReason)
     ASSERT_EQ(reasons.size(), 2) << run.err.toStdString();
     EXPECT_TRUE(reasons[0].startsWith(random + ": "));
     EXPECT_TRUE(reasons[1].startsWith(text + ": "));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProbeTool, TellsTheSourceAndDecodersWithPrivateFiltersOnAndOff)
+{
+    const QString clip = fixtures::mediaFixture("indexed.mp4");
+    QTemporaryDir config; // the packages' settings go there, and go again
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const TRun on = probe({"--private", clip});
+    EXPECT_EQ(on.status, 0) << on.err.toStdString();
+    EXPECT_TRUE(on.out.contains("source: Private LAV Splitter Source (private)\n"))
+        << on.out.toStdString();
+    EXPECT_TRUE(on.out.contains("  decoder: Private LAV Video Decoder (private)\n"));
+    EXPECT_TRUE(on.out.contains("  decoder: Private LAV Audio Decoder (private)\n"));
+    const TRun off = probe({clip});
+    EXPECT_TRUE(off.out.contains("source: LAV Splitter Source\n")) << off.out.toStdString();
+    EXPECT_FALSE(off.out.contains("(private)"));
 }
 
 } // namespace

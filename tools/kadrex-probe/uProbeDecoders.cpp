@@ -16,7 +16,20 @@ GstElement *decodedOnlySink(bool video)
     return sink;
 }
 
+const TDecoderMan *g_videoChoices = nullptr, *g_audioChoices = nullptr;
+
+QString decoderName(const TFilterRec *rec)
+{
+    return rec->Kind == fkPrivate ? rec->Name + QStringLiteral(" (private)") : rec->Name;
+}
+
 } // namespace
+
+void SetDecoderChoices(const TDecoderMan *video, const TDecoderMan *audio)
+{
+    g_videoChoices = video;
+    g_audioChoices = audio;
+}
 
 QString DecoderLines(TGrapheMan &session, TavSource *source, bool video)
 {
@@ -31,9 +44,13 @@ QString DecoderLines(TGrapheMan &session, TavSource *source, bool video)
                   video ? &decoders::VideoPreferences() : &decoders::AudioPreferences(),
                   video ? decoders::NoVideoDecoder() : decoders::NoAudioDecoder());
     man.SetSession(&session);
+    if (const TDecoderMan *choices = video ? g_videoChoices : g_audioChoices) {
+        man.Candidates = choices->Candidates;
+        man.PostDecoderFilter = choices->PostDecoderFilter;
+    }
     QString lines;
     if (man.Connect(source->NotifierFilter, sink)) {
-        lines = QStringLiteral("  decoder: %1\n").arg(man.CurrentDecoder()->Name);
+        lines = QStringLiteral("  decoder: %1\n").arg(decoderName(man.CurrentDecoder()));
         lines +=
             QStringLiteral("  decoders: %1\n").arg(man.DecoderCycle().join(QStringLiteral(", ")));
         man.Release();

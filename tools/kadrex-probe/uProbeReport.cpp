@@ -102,7 +102,11 @@ TProbeReport ProbeFile(TMediaFactory &factory, const QString &path)
     }
     report.usable = device->Usable;
     out << "device: " << (device->Usable ? "usable" : "unusable") << "\n";
-    out << "source: " << (device->SourceRec ? device->SourceRec->Name : QString());
+    out << "source: "
+        << (!device->SourceRec ? QString()
+            : device->SourceRec->Kind == fkPrivate
+                ? device->SourceRec->Name + QStringLiteral(" (private)")
+                : device->SourceRec->Name);
     if (device->SplitterRec)
         out << ", splitter: " << device->SplitterRec->Name;
     out << "\n";
