@@ -52,8 +52,7 @@ TClassInfo *TCompiler::NewClass(const QString &name, TClassInfo *parent)
     cls->parent = parent;
     TType *t = m_types.New(TKind::Class, name);
     t->cls = cls;
-    DeclareTypeObject(name, t, nullptr);
-    return cls;
+    return DeclareTypeObject(name, t, nullptr) ? cls : nullptr;
 }
 
 void TCompiler::declareStandard()
@@ -174,7 +173,8 @@ bool TCompiler::DeclareType(const QString &name, const QString &typeText, TScope
     return DeclareTypeObject(name, t, target);
 }
 
-TRoutine *TCompiler::DeclareRoutineGet(const QString &heading, TNativeFn fn, TScope *scope)
+TRoutine *TCompiler::declareNative(const QString &heading, TNativeFn fn, TScope *resolveIn,
+                                   TScope *addTo, QString *name)
 {
     std::vector<TLexError> lexErrors;
     std::vector<TDiag> parseDiags;
@@ -182,24 +182,41 @@ TRoutine *TCompiler::DeclareRoutineGet(const QString &heading, TNativeFn fn, TSc
     auto decl = parser.ParseHeadingOnly();
     if (!decl || !lexErrors.empty() || !parseDiags.empty())
         return nullptr;
-    if (scope && (IsTaken(decl->name) || scope->FindLocal(decl->name)))
+    if (addTo && (IsTaken(decl->name) || addTo->FindLocal(decl->name)))
         return nullptr;
     m_quiet = true;
     m_quietFailed = false;
-    TRoutine *r = routineFromHeading(*decl, scope ? scope : &m_std, 1);
+    TRoutine *r = routineFromHeading(*decl, resolveIn, 1);
     m_quiet = false;
     if (!r || m_quietFailed)
         return nullptr;
     r->native = std::move(fn);
     r->defined = true;
-    if (scope) {
+    if (addTo) {
         TSymbol s;
         s.kind = TSymbol::Routine;
         s.routine = r;
         s.type = r->result;
-        scope->Add(decl->name, s);
+        addTo->Add(decl->name, s);
     }
+    if (name)
+        *name = decl->name;
     return r;
+}
+
+TRoutine *TCompiler::DeclareRoutineGet(const QString &heading, TNativeFn fn, TScope *scope)
+{
+    return declareNative(heading, std::move(fn), scope ? scope : &m_std, scope, nullptr);
+}
+
+bool TCompiler::DeclareMethod(TClassInfo *cls, const QString &heading, TNativeFn fn)
+{
+    QString name;
+    TRoutine *r = declareNative(heading, std::move(fn), &m_host, nullptr, &name);
+    if (!r)
+        return false;
+    cls->methods.insert(name.toLower(), r);
+    return true;
 }
 
 bool TCompiler::DeclareRoutine(const QString &heading, TNativeFn fn, TScope *scope)

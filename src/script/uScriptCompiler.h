@@ -57,6 +57,9 @@ public:
     // the program's.
     bool DeclareRoutine(const QString &heading, TNativeFn fn, TScope *scope = nullptr);
     TRoutine *DeclareRoutineGet(const QString &heading, TNativeFn fn, TScope *scope);
+    // A method of an imported class: its heading names the object first
+    // ("procedure Assign(Self: TFont; Source: TFont);"), types from the host scope.
+    bool DeclareMethod(TClassInfo *cls, const QString &heading, TNativeFn fn);
     bool DeclareConstant(const QString &name, const QString &typeName, const TValue &value,
                          TScope *scope = nullptr);
     bool DeclareConstantOfType(const QString &name, const TType *type, const TValue &value,
@@ -72,8 +75,11 @@ public:
 
     void CompileProgram(TProgram &prog);
 
-    // Used by the standard library's special routines.
+    // Used by the standard library's special routines. Expr is a value (a
+    // procedure call or a type name there is a reported fault); ExprOrType
+    // may also name a type or call a procedure.
     TExpr Expr(const TNode &n);
+    TExpr ExprOrType(const TNode &n);
     void Error(const TPos &pos, const QString &text);
     TFnI AsInt(const TExpr &e);
     TFnR AsReal(const TExpr &e);
@@ -100,6 +106,8 @@ private:
     const TType *resolveType(const TNode &n, TScope *scope, const QString &name = QString());
     bool evalConst(const TNode &n, TValue &out, const TType *&type);
     TRoutine *routineFromHeading(const TRoutineDecl &h, TScope *scope, int level);
+    TRoutine *declareNative(const QString &heading, TNativeFn fn, TScope *resolveIn, TScope *addTo,
+                            QString *name);
 
     void compileDecls(TDecls &decls, TScope *scope, TRoutine *owner);
     void compileRoutine(TRoutineDecl &decl, TScope *scope);
@@ -107,6 +115,7 @@ private:
     TExpr varExpr(const TSymbol &sym, const TPos &pos);
     TFnA addrOfVar(const TSymbol &sym);
 
+    TExpr exprInner(const TNode &n);
     TExpr nameExpr(const TNode &n, bool asCallTarget);
     TExpr fieldExpr(const TNode &n);
     TExpr indexExpr(const TNode &n);

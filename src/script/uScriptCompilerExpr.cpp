@@ -328,6 +328,22 @@ TExpr TCompiler::nameExpr(const TNode &n, bool asCallTarget)
 
 TExpr TCompiler::Expr(const TNode &n)
 {
+    TExpr e = exprInner(n);
+    if (!e.type && (e.exec || e.typeRef)) {
+        Error(n.pos, e.exec ? QStringLiteral("Expression expected (a procedure has no value)")
+                            : QStringLiteral("Expression expected"));
+        return TExpr{};
+    }
+    return e;
+}
+
+TExpr TCompiler::ExprOrType(const TNode &n)
+{
+    return exprInner(n);
+}
+
+TExpr TCompiler::exprInner(const TNode &n)
+{
     const TBuiltinTypes &b = B();
     switch (n.kind) {
     case TNodeKind::IntLit: {
@@ -401,7 +417,7 @@ static TRoutine *findMethod(const TClassInfo *cls, const QString &name)
 TExpr TCompiler::fieldExpr(const TNode &n)
 {
     const TNode &baseNode = *n.a[0];
-    TExpr base = Expr(baseNode);
+    TExpr base = ExprOrType(baseNode);
     if (!base.Ok())
         return TExpr{};
     if (base.typeRef || (base.type && base.type->kind == TKind::Class))
@@ -444,7 +460,7 @@ TExpr TCompiler::methodCall(const TNode &n, const TNode &field,
                             const std::vector<const TNode *> &args)
 {
     (void)n;
-    TExpr base = Expr(*field.a[0]);
+    TExpr base = ExprOrType(*field.a[0]);
     if (base.typeRef) { // TFont.Create, Exception.Create(...)
         const TType *t = base.typeRef;
         TRoutine *ctor =
@@ -1046,7 +1062,14 @@ TExpr TCompiler::binaryExpr(const TNode &n)
         }
     } else if (op == QLatin1String("+") && (lt->IsStringLike() && rt->IsStringLike())) {
         TFnS a = AsStr(l), c2 = AsStr(r);
-        out = Str([a, c2](TCtx &c) { return a(c) + c2(c); }, pos);
+        out = Str(
+            [a, c2, pos](TCtx &c) {
+                QString x = a(c);
+                const QString y = c2(c);
+                CheckLength(c, x.size() + y.size(), kMaxStringLength, pos);
+                return x + y;
+            },
+            pos);
     } else if ((op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*")) &&
                sets) {
         TFnV a = AsValue(l), c2 = AsValue(r);

@@ -52,9 +52,12 @@ TFnX TCompiler::block(const TNode &n)
     for (const auto &s : n.a) {
         if (s->kind == TNodeKind::Empty)
             continue;
+        const size_t faults = diags.size();
         TFnX f = stmt(*s);
         if (f)
             stmts.push_back(std::move(f));
+        else if (diags.size() == faults) // never a statement dropped in silence
+            Error(s->pos, QStringLiteral("Statement expected"));
     }
     if (stmts.empty())
         return [](TCtx &) {};
@@ -108,7 +111,7 @@ TFnX TCompiler::stmt(const TNode &n)
                 args.push_back(e.a[k].get());
             return exitStmt(args, e.pos);
         }
-        TExpr x = Expr(e);
+        TExpr x = ExprOrType(e);
         if (!x.Ok())
             return nullptr;
         const bool isCall = e.kind == TNodeKind::Call || x.exec ||
@@ -171,9 +174,13 @@ TFnX TCompiler::stmt(const TNode &n)
         TNode bodyNode(TNodeKind::Block, n.pos);
         ++m_loopDepth;
         std::vector<TFnX> body;
-        for (size_t k = 0; k + 1 < n.a.size(); ++k)
+        for (size_t k = 0; k + 1 < n.a.size(); ++k) {
+            const size_t faults = diags.size();
             if (TFnX f = stmt(*n.a[k]))
                 body.push_back(std::move(f));
+            else if (diags.size() == faults)
+                Error(n.a[k]->pos, QStringLiteral("Statement expected"));
+        }
         --m_loopDepth;
         TExpr cond = Expr(*n.a.back());
         if (cond.type && cond.type->kind != TKind::Boolean) {
@@ -369,19 +376,24 @@ TFnX TCompiler::assignStmt(const TNode &n)
         value.op == QLatin1String("+") && target.kind == TNodeKind::Name &&
         isName(*value.a[0], target.text.toLatin1().constData())) {
         TExpr rest = Expr(*value.a[1]);
+        const TPos pos = value.pos;
         if (rest.type && rest.type->IsStringLike()) {
             TFnA a = t.addr;
             if (rest.type->kind == TKind::Char) {
                 TFnI f = rest.i;
-                return [a, f](TCtx &c) {
+                return [a, f, pos](TCtx &c) {
                     const QChar ch(char16_t(f(c)));
-                    a(c)->s.append(ch);
+                    QString &s = a(c)->s;
+                    CheckLength(c, s.size() + 1, kMaxStringLength, pos);
+                    s.append(ch);
                 };
             }
             TFnS f = rest.s;
-            return [a, f](TCtx &c) {
+            return [a, f, pos](TCtx &c) {
                 const QString tail = f(c);
-                a(c)->s.append(tail);
+                QString &s = a(c)->s;
+                CheckLength(c, s.size() + tail.size(), kMaxStringLength, pos);
+                s.append(tail);
             };
         }
     }

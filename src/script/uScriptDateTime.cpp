@@ -1,7 +1,6 @@
-// FormatDateTime of the scripts: the program's date-time format language.
+// FormatDateTime of the scripts: the program's one date-time format language.
+#include "uDateTimeFormat.h"
 #include "uScriptCompiler.h"
-
-#include <QDateTime>
 
 namespace kscript {
 
@@ -10,7 +9,11 @@ void DeclareFormatDateTime(TCompiler &cc)
     cc.DeclareRoutineGet(
         QStringLiteral(
             "function FormatDateTime(const Format: string; DateTime: TDateTime): string;"),
-        [](TCtx &, TValue *s, const TPos &) { s[0].s = QString::number(s[2].d); }, cc.StdScope());
+        [](TCtx &, TValue *s, const TPos &) {
+            s[0].s =
+                s[1].s.isEmpty() ? DefaultDateTimeText(s[2].d) : ::FormatDateTime(s[1].s, s[2].d);
+        },
+        cc.StdScope());
 }
 
 } // namespace kscript

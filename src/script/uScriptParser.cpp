@@ -5,12 +5,19 @@ namespace kscript {
 namespace {
 // Deeper nesting than this is a compile error, so that no text can exhaust the
 // native stack of the later passes.
-constexpr int kMaxNesting = 200;
+constexpr int kMaxNesting = 500;
 
 struct TDepth {
     int &depth;
+    int added = 1;
     explicit TDepth(int &d) : depth(d) { ++depth; }
-    ~TDepth() { --depth; }
+    ~TDepth() { depth -= added; }
+    // Every operator of a chain ("a + b + c...") nests the tree one level deeper.
+    void More()
+    {
+        ++depth;
+        ++added;
+    }
 };
 
 TNodePtr node(TNodeKind k, const TPos &p)
@@ -644,6 +651,9 @@ TNodePtr TParser::parseExpr()
     while (is("=") || is("<>") || is("<") || is(">") || is("<=") || is(">=") || is("in")) {
         auto b = node(TNodeKind::Binary, tok().pos);
         b->op = tok().text;
+        depth.More();
+        if (m_depth > kMaxNesting)
+            fail(QStringLiteral("Nesting too deep"));
         next();
         b->a.push_back(std::move(left));
         b->a.push_back(parseSimple());
@@ -654,11 +664,15 @@ TNodePtr TParser::parseExpr()
 
 TNodePtr TParser::parseSimple()
 {
+    TDepth depth(m_depth);
     // A sign binds to its factor: "-1 shr 28" shifts -1.
     TNodePtr left = parseTerm();
     while (is("+") || is("-") || is("or") || is("xor")) {
         auto b = node(TNodeKind::Binary, tok().pos);
         b->op = tok().text;
+        depth.More();
+        if (m_depth > kMaxNesting)
+            fail(QStringLiteral("Nesting too deep"));
         next();
         b->a.push_back(std::move(left));
         b->a.push_back(parseTerm());
@@ -669,10 +683,14 @@ TNodePtr TParser::parseSimple()
 
 TNodePtr TParser::parseTerm()
 {
+    TDepth depth(m_depth);
     auto left = parseFactor();
     while (is("*") || is("/") || is("div") || is("mod") || is("and") || is("shl") || is("shr")) {
         auto b = node(TNodeKind::Binary, tok().pos);
         b->op = tok().text;
+        depth.More();
+        if (m_depth > kMaxNesting)
+            fail(QStringLiteral("Nesting too deep"));
         next();
         b->a.push_back(std::move(left));
         b->a.push_back(parseFactor());

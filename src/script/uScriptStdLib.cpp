@@ -24,10 +24,6 @@ const TBuiltinTypes &B()
     ThrowRunError(c, m, p);
 }
 
-// Delphi's limit of a string or array is far beyond what a script should
-// hold; asking for more than this is the allocation failure of the script.
-constexpr int64_t kMaxElements = int64_t(1) << 28;
-
 double checkedReal(TCtx &c, double v, const TPos &pos)
 {
     if (std::isnan(v))
@@ -350,24 +346,22 @@ void DeclareStandardLibrary(TCompiler &cc)
         [](TCtx &, TValue *s, const TPos &) { s[0].s = trimRight(s[1].s); });
     def("function StringOfChar(Ch: Char; Count: Integer): string;",
         [](TCtx &c, TValue *s, const TPos &pos) {
-            if (s[2].i > kMaxElements)
-                fail(c, QStringLiteral("Out of memory"), pos);
+            CheckLength(c, s[2].i, kMaxStringLength, pos);
             s[0].s = s[2].i <= 0 ? QString() : QString(qsizetype(s[2].i), QChar(char16_t(s[1].i)));
         });
     def("function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): "
         "string;",
-        [](TCtx &, TValue *s, const TPos &) {
+        [](TCtx &c, TValue *s, const TPos &pos) {
             const bool all = s[4].p && s[4].p->bits[0];
             const Qt::CaseSensitivity cs =
                 s[4].p && s[4].p->bits[1] ? Qt::CaseInsensitive : Qt::CaseSensitive;
             QString out = s[1].s;
-            if (s[2].s.isEmpty()) {
-                s[0].s = out;
-                return;
-            }
-            if (all) {
+            if (!s[2].s.isEmpty() && all) {
+                const int64_t count = out.count(s[2].s, cs);
+                CheckLength(c, out.size() + count * (s[3].s.size() - s[2].s.size()),
+                            kMaxStringLength, pos);
                 out.replace(s[2].s, s[3].s, cs);
-            } else {
+            } else if (!s[2].s.isEmpty()) {
                 const qsizetype at = out.indexOf(s[2].s, 0, cs);
                 if (at >= 0)
                     out.replace(at, s[2].s.size(), s[3].s);
@@ -619,16 +613,14 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (v.type->kind == TKind::String) {
             out.exec = [a, fn, pos](TCtx &c) {
                 const int64_t len = std::max<int64_t>(fn(c), 0);
-                if (len > kMaxElements)
-                    fail(c, QStringLiteral("Out of memory"), pos);
+                CheckLength(c, len, kMaxStringLength, pos);
                 a(c)->s.resize(qsizetype(len), QChar(0));
             };
         } else if (v.type->kind == TKind::DynArray) {
             const TType *et = v.type->elem;
             out.exec = [a, fn, et, pos](TCtx &c) {
                 const int64_t len = std::max<int64_t>(fn(c), 0);
-                if (len > kMaxElements)
-                    fail(c, QStringLiteral("Out of memory"), pos);
+                CheckLength(c, len, kMaxArrayLength, pos);
                 TValue *arr = a(c);
                 // A new array: other holders of the old one keep it as it was.
                 auto fresh = std::make_shared<TComposite>();
@@ -752,7 +744,7 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
     if (name == QLatin1String("low") || name == QLatin1String("high")) {
         if (!need(1, 1))
             return true;
-        TExpr e = arg(0);
+        TExpr e = cc.ExprOrType(*args[0]);
         const TType *t = e.typeRef ? e.typeRef : e.type;
         if (!t)
             return true;
@@ -785,7 +777,7 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
     if (name == QLatin1String("sizeof")) {
         if (!need(1, 1))
             return true;
-        TExpr e = arg(0);
+        TExpr e = cc.ExprOrType(*args[0]);
         const TType *t = e.typeRef ? e.typeRef : e.type;
         if (!t)
             return true;
@@ -991,10 +983,11 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         TFnS fs = cc.AsStr(src);
         TFnA a = s.addr;
         TFnI fi = i.i;
-        out.exec = [fs, a, fi](TCtx &c) {
+        out.exec = [fs, a, fi, pos](TCtx &c) {
             const QString piece = fs(c);
             const int64_t at = fi(c);
             QString &t = a(c)->s;
+            CheckLength(c, t.size() + piece.size(), kMaxStringLength, pos);
             t.insert(qsizetype(std::clamp<int64_t>(at, 1, t.size() + 1) - 1), piece);
         };
         out.pos = pos;

@@ -53,6 +53,16 @@ inline void CheckStop(TCtx &c, const TPos &pos)
 }
 
 void CheckStack(TCtx &c, const TPos &pos);
+
+// A script is untrusted: a string or an array longer than these is the
+// script's allocation failure ("Out of memory"), not the host's.
+inline constexpr int64_t kMaxStringLength = int64_t(1) << 25;
+inline constexpr int64_t kMaxArrayLength = int64_t(1) << 23;
+inline void CheckLength(TCtx &c, int64_t n, int64_t max, const TPos &pos)
+{
+    if (n > max)
+        ThrowRunError(c, QStringLiteral("Out of memory"), pos);
+}
 // The native stack address below which a script must stop recursing.
 const char *NativeStackLimit();
 

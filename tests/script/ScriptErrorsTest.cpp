@@ -39,11 +39,35 @@ TEST(ScriptErrors, RunTimeErrorsNameWhatAndWhere)
         {"var s: string;\nbegin\n  s := 'abc';\n  Print(s[0]);\nend.",
          "error: Index out of range at (4:11)"},
         {"begin\n  raise Exception.Create('mine');\nend.", "error: mine at (2:3)"},
+        {"var a: array of Integer;\nbegin\n  SetLength(a, 100000000);\nend.",
+         "error: Out of memory at (3:3)"},
+        {"var s: string;\nbegin\n  s := 'ab';\n  while True do s := s + s;\nend.",
+         "error: Out of memory at (4:24)"},
+        {"var f: Double;\nbegin\n  f := -1;\n  f := Ln(f);\nend.",
+         "error: Invalid floating point operation at (4:8)"},
+        {"var i: Integer;\nbegin\n  i := StrToInt('12x');\nend.",
+         "error: '12x' is not a valid integer value at (3:8)"},
     };
     for (const auto &[text, expected] : cases) {
         TTestHost host;
         EXPECT_EQ(host.Run(QString::fromLatin1(text)).toStdString(), std::string(expected)) << text;
     }
+}
+
+TEST(ScriptErrors, TextNestedTooDeeplyIsACompileErrorNotACrash)
+{
+    TTestHost host;
+    const QString deep = QStringLiteral("var i: Integer;\nbegin\n  i := ") +
+                         QString(5000, QLatin1Char('(')) + QStringLiteral("1") +
+                         QString(5000, QLatin1Char(')')) + QStringLiteral(";\nend.");
+    EXPECT_FALSE(host.Compile(deep));
+    EXPECT_TRUE(host.Messages().contains(QStringLiteral("Nesting too deep")));
+    QString chain = QStringLiteral("begin\n  Print(IntToStr(0");
+    for (int k = 0; k < 20000; ++k)
+        chain += QStringLiteral(" + 1");
+    EXPECT_FALSE(host.Compile(chain + QStringLiteral("));\nend.")));
+    EXPECT_TRUE(host.Messages().contains(QStringLiteral("Nesting too deep")))
+        << host.Messages().toStdString();
 }
 
 TEST(ScriptErrors, EndlessRecursionEndsInStackOverflow)

@@ -2,6 +2,11 @@
 // the bound routines, var parameters written back, Raise.
 #include "ScriptHost.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,6 +203,91 @@ TEST(ScriptHost, DeclarationsOutsideTheHookFail)
     EXPECT_FALSE(engine.AddFunction(QStringLiteral("procedure p;"), [](TScriptCall &) {}));
     EXPECT_FALSE(engine.AddType(QStringLiteral("T"), QStringLiteral("Integer")));
     EXPECT_FALSE(engine.Execute()); // nothing compiled
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptHost, StandardGraphicsObjectsKeepTheirProperties)
+{
+    TTestHost host;
+    host.declare = [](TScriptEngine &e) { e.AddStandardGraphics(); };
+    EXPECT_EQ(
+        host.Run("var f, g: TFont; p: TPen; b: TBrush; bmp: TBitmap;\n"
+                 "begin\n"
+                 "  f := TFont.Create; f.Name := 'Courier New'; f.Size := 12; f.Color := clRed;\n"
+                 "  f.Style := [fsBold, fsUnderline];\n"
+                 "  g := TFont.Create; g.Assign(f);\n"
+                 "  if (fsBold in g.Style) and not (fsItalic in g.Style) then\n"
+                 "    Print(g.Name + ' ' + IntToStr(g.Size) + ' ' + IntToHex(g.Color, 6));\n"
+                 "  p := TPen.Create; p.Width := 3; p.Style := psDash; p.Color := clBlue;\n"
+                 "  b := TBrush.Create; b.Style := bsClear; b.Color := clLime;\n"
+                 "  Print(IntToStr(p.Width) + IntToStr(Ord(p.Style)) + IntToHex(p.Color, 6) + ' ' "
+                 "+\n"
+                 "        IntToStr(Ord(b.Style)) + IntToHex(b.Color, 6));\n"
+                 "  bmp := TBitmap.Create; bmp.Width := 20; bmp.Height := 10;\n"
+                 "  bmp.Canvas.Brush.Color := clRed; bmp.Canvas.Pen.Color := clRed;\n"
+                 "  bmp.Canvas.Rectangle(0, 0, 20, 10);\n"
+                 "  Print(IntToHex(bmp.Canvas.GetPixel(5, 5), 6) + ' ' + IntToStr(bmp.Width) +\n"
+                 "        IntToStr(Ord(bmp.Canvas.TextWidth('Wide') > 0)));\n"
+                 "  Print(IntToHex(clWhite, 6) + ' ' + IntToHex(clNavy, 6) + ' ' + "
+                 "IntToHex(clYellow, 6));\n"
+                 "  f.Free; g.Free; p.Free; b.Free; bmp.Free;\n"
+                 "  Print(f.Name);\n"
+                 "end.")
+            .toStdString(),
+        "Courier New 12 0000FF\n31FF0000 100FF00\n0000FF 201\nFFFFFF 800000 00FFFF\n"
+        "error: Access violation (freed object) at (19:11)");
+}
+
+TEST(ScriptHost, PreprocessorIncludesAndConditions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile inc(dir.filePath(QStringLiteral("sub/lib.inc")));
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    ASSERT_TRUE(inc.open(QIODevice::WriteOnly));
+    inc.write("function Twice(x: Integer): Integer; begin Result := 2 * x; end;\n"
+              "{$IFDEF BAD} this is not code {$ENDIF}\n");
+    inc.close();
+    TTestHost host;
+    host.engine.UsePreProcessor = true;
+    host.engine.FileName = dir.filePath(QStringLiteral("main.pas"));
+    EXPECT_EQ(
+        host.Run("{$I sub/lib.inc}\n"
+                 "{$DEFINE FAST}\n"
+                 "begin\n"
+                 "  {$IFDEF FAST} Print(IntToStr(Twice(4))); {$ELSE} Print('slow'); {$ENDIF}\n"
+                 "  {$UNDEF FAST}{$IFNDEF FAST} Print('undefined'); {$ENDIF}\n"
+                 "end.")
+            .toStdString(),
+        "8\nundefined");
+    EXPECT_EQ(host.Run("{$INCLUDE missing.inc}\nbegin\nend.").toStdString(),
+              "compile: [Error] (1:1): File not found: 'missing.inc'");
+    // An error inside the included file names it.
+    ASSERT_TRUE(inc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    inc.write("procedure P; begin x := 1; end;\n");
+    inc.close();
+    EXPECT_EQ(host.Run("{$I sub/lib.inc}\nbegin\nend.").toStdString(),
+              "compile: [Error] lib.inc (1:20): Unknown identifier 'x'");
+    // Switched off, directives are comments.
+    host.engine.UsePreProcessor = false;
+    EXPECT_EQ(host.Run("{$I missing.inc}\nbegin Print('off'); end.").toStdString(), "off");
+}
+
+TEST(ScriptHost, FormatDateTimeSpeaksTheProgramsFormatLanguage)
+{
+    TTestHost host;
+    EXPECT_EQ(
+        host.Run("begin\n"
+                 "  Print(FormatDateTime('yyyy-mm-dd hh.nn.ss.zzz', EncodeDate(2006, 7, 14) + "
+                 "EncodeTime(9, 5, 3, 7)));\n"
+                 "  Print(FormatDateTime('d.m.yy ''at'' h.n', EncodeDate(2006, 7, 4) + "
+                 "EncodeTime(21, 30, 0, 0)));\n"
+                 "end.")
+            .toStdString(),
+        "2006-07-14 09.05.03.007\n4.7.06 at 21.30");
 }
 
 } // namespace
