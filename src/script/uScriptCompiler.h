@@ -20,6 +20,10 @@ struct TExpr {
     TFnV v;
     TFnA addr;
     bool readOnly = false;
+    // Ordinal leaves the operators read without a call: 1 a constant
+    // (constValue), 2 a slot of the running routine, 3 a global slot.
+    int leaf = 0;
+    int leafSlot = 0;
     bool isConst = false;
     TValue constValue;
     const TType *typeRef = nullptr; // the expression names a type

@@ -22,6 +22,66 @@ QString charText(int64_t code)
 }
 } // namespace
 
+// Operators over leaves ------------------------------------------------------
+// An operator whose operands are constants or plain variables reads them in
+// place instead of calling their closures: the loops' conditions and counters.
+
+namespace {
+struct TLeafConst {
+    int64_t v;
+    int64_t get(TCtx &) const { return v; }
+};
+struct TLeafLocal {
+    int slot;
+    int64_t get(TCtx &c) const { return c.frame->regs[slot].i; }
+};
+struct TLeafGlobal {
+    int slot;
+    int64_t get(TCtx &c) const { return c.globals[slot].i; }
+};
+struct TLeafFn {
+    TFnI f;
+    int64_t get(TCtx &c) const { return f(c); }
+};
+
+template <class Op, class A, class B> TFnI leafPair(A a, B b, Op op)
+{
+    return [a, b, op](TCtx &c) {
+        const int64_t x = a.get(c);
+        const int64_t y = b.get(c);
+        return op(c, x, y);
+    };
+}
+
+template <class Op, class A> TFnI leafRight(A a, const TExpr &r, Op op)
+{
+    switch (r.leaf) {
+    case 1:
+        return leafPair(a, TLeafConst{r.constValue.i}, op);
+    case 2:
+        return leafPair(a, TLeafLocal{r.leafSlot}, op);
+    case 3:
+        return leafPair(a, TLeafGlobal{r.leafSlot}, op);
+    default:
+        return leafPair(a, TLeafFn{r.i}, op);
+    }
+}
+
+template <class Op> TFnI leafOp(const TExpr &l, const TExpr &r, Op op)
+{
+    switch (l.leaf) {
+    case 1:
+        return leafRight(TLeafConst{l.constValue.i}, r, op);
+    case 2:
+        return leafRight(TLeafLocal{l.leafSlot}, r, op);
+    case 3:
+        return leafRight(TLeafGlobal{l.leafSlot}, r, op);
+    default:
+        return leafRight(TLeafFn{l.i}, r, op);
+    }
+}
+} // namespace
+
 // Building blocks ----------------------------------------------------------
 
 TExpr TCompiler::Constant(const TType *type, const TValue &v, const TPos &pos)
@@ -38,6 +98,7 @@ TExpr TCompiler::Constant(const TType *type, const TValue &v, const TPos &pos)
     case TKind::Enum: {
         const int64_t x = v.i;
         e.i = [x](TCtx &) { return x; };
+        e.leaf = 1;
         break;
     }
     case TKind::Real: {
@@ -275,11 +336,14 @@ TExpr TCompiler::varExpr(const TSymbol &sym, const TPos &pos)
     // The hot paths: variables of this routine or of the program read
     // without going through their address.
     if (direct && sym.type->IsOrdinal()) {
-        if (sym.level == 0)
+        e.leafSlot = slot;
+        if (sym.level == 0) {
             e.i = [slot](TCtx &c) { return c.globals[slot].i; };
-        else if (sym.level == m_level)
+            e.leaf = 3;
+        } else if (sym.level == m_level) {
             e.i = [slot](TCtx &c) { return c.frame->regs[slot].i; };
-        else
+            e.leaf = 2;
+        } else
             e.i = [a](TCtx &c) { return a(c)->i; };
     } else if (sym.type->IsOrdinal()) {
         e.i = [a](TCtx &c) { return a(c)->i; };
@@ -935,26 +999,37 @@ TExpr TCompiler::compareExpr(const TNode &n, const TExpr &l, const TExpr &r)
     const TType *boolT = &B().Boolean;
     if (lt->IsNumeric() && rt->IsNumeric()) {
         if (lt->kind == TKind::Integer && rt->kind == TKind::Integer) {
-            TFnI a = l.i, b = r.i;
             switch (code) { // the loops' conditions: no switch at run time
             case 0:
                 return Ordinal(
-                    boolT, [a, b](TCtx &c) { return int64_t(a(c) == b(c)); }, n.pos);
+                    boolT,
+                    leafOp(l, r, [](TCtx &, int64_t x, int64_t y) { return int64_t(x == y); }),
+                    n.pos);
             case 1:
                 return Ordinal(
-                    boolT, [a, b](TCtx &c) { return int64_t(a(c) != b(c)); }, n.pos);
+                    boolT,
+                    leafOp(l, r, [](TCtx &, int64_t x, int64_t y) { return int64_t(x != y); }),
+                    n.pos);
             case 2:
                 return Ordinal(
-                    boolT, [a, b](TCtx &c) { return int64_t(a(c) < b(c)); }, n.pos);
+                    boolT,
+                    leafOp(l, r, [](TCtx &, int64_t x, int64_t y) { return int64_t(x < y); }),
+                    n.pos);
             case 3:
                 return Ordinal(
-                    boolT, [a, b](TCtx &c) { return int64_t(a(c) > b(c)); }, n.pos);
+                    boolT,
+                    leafOp(l, r, [](TCtx &, int64_t x, int64_t y) { return int64_t(x > y); }),
+                    n.pos);
             case 4:
                 return Ordinal(
-                    boolT, [a, b](TCtx &c) { return int64_t(a(c) <= b(c)); }, n.pos);
+                    boolT,
+                    leafOp(l, r, [](TCtx &, int64_t x, int64_t y) { return int64_t(x <= y); }),
+                    n.pos);
             default:
                 return Ordinal(
-                    boolT, [a, b](TCtx &c) { return int64_t(a(c) >= b(c)); }, n.pos);
+                    boolT,
+                    leafOp(l, r, [](TCtx &, int64_t x, int64_t y) { return int64_t(x >= y); }),
+                    n.pos);
             }
         }
         TFnR a = AsReal(l), b = AsReal(r);
@@ -1088,54 +1163,44 @@ TExpr TCompiler::binaryExpr(const TNode &n)
     } else if (op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*")) {
         if (ints) {
             const TType *t = IntegerResult(lt, rt);
-            TFnI a = l.i, c2 = r.i;
             const bool wrap32 = t->bits == 32 && t->isSigned;
             // Unsigned arithmetic: wrapping without undefined behaviour.
             if (op == QLatin1String("+"))
-                out =
-                    wrap32
-                        ? Ordinal(
-                              t,
-                              [a, c2](TCtx &c) {
-                                  return int64_t(int32_t(uint32_t(a(c)) + uint32_t(c2(c))));
-                              },
-                              pos)
-                        : Ordinal(
-                              t,
-                              [a, c2, t](TCtx &c) {
-                                  return WrapOrdinal(t, int64_t(uint64_t(a(c)) + uint64_t(c2(c))));
-                              },
-                              pos);
+                out = Ordinal(
+                    t,
+                    wrap32 ? leafOp(l, r,
+                                    [](TCtx &, int64_t x, int64_t y) {
+                                        return int64_t(int32_t(uint32_t(x) + uint32_t(y)));
+                                    })
+                           : leafOp(l, r,
+                                    [t](TCtx &, int64_t x, int64_t y) {
+                                        return WrapOrdinal(t, int64_t(uint64_t(x) + uint64_t(y)));
+                                    }),
+                    pos);
             else if (op == QLatin1String("-"))
-                out =
-                    wrap32
-                        ? Ordinal(
-                              t,
-                              [a, c2](TCtx &c) {
-                                  return int64_t(int32_t(uint32_t(a(c)) - uint32_t(c2(c))));
-                              },
-                              pos)
-                        : Ordinal(
-                              t,
-                              [a, c2, t](TCtx &c) {
-                                  return WrapOrdinal(t, int64_t(uint64_t(a(c)) - uint64_t(c2(c))));
-                              },
-                              pos);
+                out = Ordinal(
+                    t,
+                    wrap32 ? leafOp(l, r,
+                                    [](TCtx &, int64_t x, int64_t y) {
+                                        return int64_t(int32_t(uint32_t(x) - uint32_t(y)));
+                                    })
+                           : leafOp(l, r,
+                                    [t](TCtx &, int64_t x, int64_t y) {
+                                        return WrapOrdinal(t, int64_t(uint64_t(x) - uint64_t(y)));
+                                    }),
+                    pos);
             else
-                out =
-                    wrap32
-                        ? Ordinal(
-                              t,
-                              [a, c2](TCtx &c) {
-                                  return int64_t(int32_t(uint32_t(a(c)) * uint32_t(c2(c))));
-                              },
-                              pos)
-                        : Ordinal(
-                              t,
-                              [a, c2, t](TCtx &c) {
-                                  return WrapOrdinal(t, int64_t(uint64_t(a(c)) * uint64_t(c2(c))));
-                              },
-                              pos);
+                out = Ordinal(
+                    t,
+                    wrap32 ? leafOp(l, r,
+                                    [](TCtx &, int64_t x, int64_t y) {
+                                        return int64_t(int32_t(uint32_t(x) * uint32_t(y)));
+                                    })
+                           : leafOp(l, r,
+                                    [t](TCtx &, int64_t x, int64_t y) {
+                                        return WrapOrdinal(t, int64_t(uint64_t(x) * uint64_t(y)));
+                                    }),
+                    pos);
         } else if (nums) {
             TFnR a = AsReal(l), c2 = AsReal(r);
             if (op == QLatin1String("+"))
@@ -1163,23 +1228,29 @@ TExpr TCompiler::binaryExpr(const TNode &n)
         if (!ints)
             return mismatch();
         const TType *t = IntegerResult(lt, rt);
-        TFnI a = l.i, c2 = r.i;
+        const bool wrap32 = t->bits == 32 && t->isSigned;
         if (op == QLatin1String("div"))
-            out = Ordinal(
-                t,
-                [a, c2, t, pos](TCtx &c) {
-                    const int64_t x = a(c);
-                    return WrapOrdinal(t, divInt(c, x, c2(c), pos));
-                },
-                pos);
+            out = Ordinal(t,
+                          wrap32 ? leafOp(l, r,
+                                          [pos](TCtx &c, int64_t x, int64_t y) {
+                                              return int64_t(int32_t(divInt(c, x, y, pos)));
+                                          })
+                                 : leafOp(l, r,
+                                          [t, pos](TCtx &c, int64_t x, int64_t y) {
+                                              return WrapOrdinal(t, divInt(c, x, y, pos));
+                                          }),
+                          pos);
         else
-            out = Ordinal(
-                t,
-                [a, c2, t, pos](TCtx &c) {
-                    const int64_t x = a(c);
-                    return WrapOrdinal(t, modInt(c, x, c2(c), pos));
-                },
-                pos);
+            out = Ordinal(t,
+                          wrap32 ? leafOp(l, r,
+                                          [pos](TCtx &c, int64_t x, int64_t y) {
+                                              return int64_t(int32_t(modInt(c, x, y, pos)));
+                                          })
+                                 : leafOp(l, r,
+                                          [t, pos](TCtx &c, int64_t x, int64_t y) {
+                                              return WrapOrdinal(t, modInt(c, x, y, pos));
+                                          }),
+                          pos);
     } else if (op == QLatin1String("and") || op == QLatin1String("or") ||
                op == QLatin1String("xor")) {
         TFnI a = l.i, c2 = r.i;

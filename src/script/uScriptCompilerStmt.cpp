@@ -403,18 +403,23 @@ TFnX TCompiler::assignStmt(const TNode &n)
     if (!Convertible(e, t.type, value.pos))
         return nullptr;
     TFnA a = t.addr;
-    // The hot path: an integer local of this routine.
+    // The hot paths: an ordinal of this routine or of the program.
     if (target.kind == TNodeKind::Name && t.type->IsOrdinal()) {
         const TSymbol *sym = m_scope->Find(target.text);
-        if (sym && sym->kind == TSymbol::Var && !sym->byRef && sym->level == m_level &&
-            m_level > 0 && (SameType(t.type, e.type) || t.type->kind != TKind::Integer)) {
-            const int slot = sym->slot;
-            TFnI f = e.i;
+        const bool plain = sym && sym->kind == TSymbol::Var && !sym->byRef &&
+                           (SameType(t.type, e.type) || t.type->kind != TKind::Integer);
+        const int slot = sym ? sym->slot : 0;
+        TFnI f = e.i;
+        if (plain && sym->level == m_level && m_level > 0)
             return [slot, f](TCtx &c) {
                 const int64_t v = f(c);
                 c.frame->regs[slot].i = v;
             };
-        }
+        if (plain && sym->level == 0)
+            return [slot, f](TCtx &c) {
+                const int64_t v = f(c);
+                c.globals[slot].i = v;
+            };
     }
     auto st = Store(t.type, e);
     // The value first: it may call routines that move the target's storage.
