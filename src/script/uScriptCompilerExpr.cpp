@@ -734,11 +734,55 @@ TExpr TCompiler::castExpr(const TType *to, const TNode &arg, const TPos &pos)
     return TExpr{};
 }
 
+namespace {
+// The call's slots live on the native stack when they are few (their
+// count is read at run time: a forward routine gets its locals later).
+struct TPlan {
+    TRoutine *r;
+    std::vector<std::function<void(TCtx &, TValue *)>> setters;
+    std::vector<std::pair<int, TFnI>> ordinals; // all arguments plain ordinals
+    TPos pos;
+    int callerLevel;
+    void Run(TCtx &c, TValue *regs) const
+    {
+        if (!setters.empty())
+            for (const auto &s : setters)
+                s(c, regs);
+        else
+            for (const auto &[slot, f] : ordinals)
+                regs[slot].i = f(c);
+        if (r->native) {
+            CheckStop(c, pos);
+            r->native(c, regs, pos);
+        } else {
+            EnterRoutine(c, *r, regs, pos, callerLevel);
+        }
+    }
+    template <class Out> Out Call(TCtx &c, Out (*take)(TValue &)) const
+    {
+        if (r->nslots <= 4) {
+            TValue regs[4];
+            Run(c, regs);
+            return take(regs[0]);
+        }
+        if (r->nslots <= 8) {
+            TValue regs[8];
+            Run(c, regs);
+            return take(regs[0]);
+        }
+        std::vector<TValue> regs(size_t(r->nslots));
+        Run(c, regs.data());
+        return take(regs[0]);
+    }
+};
+} // namespace
+
 TExpr TCompiler::callRoutine(TRoutine *r, const std::vector<const TNode *> &args, const TPos &pos,
                              const TExpr *self)
 {
     using TSetter = std::function<void(TCtx &, TValue *)>;
     std::vector<TSetter> setters;
+    std::vector<std::pair<int, TFnI>> ordinalArgs;
     const size_t first = self ? 1 : 0;
     if (args.size() + first > r->params.size()) {
         Error(pos, QStringLiteral("Too many actual parameters"));
@@ -814,38 +858,29 @@ TExpr TCompiler::callRoutine(TRoutine *r, const std::vector<const TNode *> &args
         }
         auto st = Store(p.type, e);
         setters.push_back([st, slot](TCtx &c, TValue *s) { st(c, s[slot]); });
+        if (p.type->IsOrdinal() && (SameType(p.type, e.type) || p.type->kind != TKind::Integer))
+            ordinalArgs.push_back({slot, e.i});
     }
     if (!ok)
         return TExpr{};
-    const int callerLevel = m_level;
-    TFnV call;
-    if (setters.size() == 1) {
-        TSetter s0 = setters[0];
-        call = [r, s0, pos, callerLevel](TCtx &c) {
-            std::vector<TValue> regs(size_t(r->nslots));
-            s0(c, regs.data());
-            if (r->native) {
-                CheckStop(c, pos);
-                r->native(c, regs.data(), pos);
-            } else {
-                EnterRoutine(c, *r, regs, pos, callerLevel);
-            }
-            return std::move(regs[0]);
-        };
-    } else {
-        call = [r, setters, pos, callerLevel](TCtx &c) {
-            std::vector<TValue> regs(size_t(r->nslots));
-            for (const auto &s : setters)
-                s(c, regs.data());
-            if (r->native) {
-                CheckStop(c, pos);
-                r->native(c, regs.data(), pos);
-            } else {
-                EnterRoutine(c, *r, regs, pos, callerLevel);
-            }
-            return std::move(regs[0]);
-        };
+    auto plan = std::make_shared<TPlan>();
+    plan->r = r;
+    plan->pos = pos;
+    plan->callerLevel = m_level;
+    if (ordinalArgs.size() == setters.size() && !self)
+        plan->ordinals = std::move(ordinalArgs);
+    else
+        plan->setters = std::move(setters);
+    std::shared_ptr<const TPlan> cp = plan;
+    if (r->result && r->result->IsOrdinal()) {
+        TExpr e = Ordinal(
+            r->result,
+            [cp](TCtx &c) { return cp->Call<int64_t>(c, [](TValue &v) { return v.i; }); }, pos);
+        return e;
     }
+    TFnV call = [cp](TCtx &c) {
+        return cp->Call<TValue>(c, [](TValue &v) { return std::move(v); });
+    };
     if (!r->result) {
         TExpr e;
         e.pos = pos;

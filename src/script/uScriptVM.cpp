@@ -66,15 +66,14 @@ TFrame *staticLink(TCtx &c, int calleeLevel, int callerLevel)
 }
 } // namespace
 
-void EnterRoutine(TCtx &c, const TRoutine &r, std::vector<TValue> &regs, const TPos &callPos,
-                  int callerLevel)
+void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos, int callerLevel)
 {
     CheckStop(c, callPos);
     CheckStack(c, callPos);
     for (const auto &[slot, type] : r.initSlots)
         regs[size_t(slot)] = DefaultValue(type);
     c.calls.push_back({&r.name, callPos});
-    TFrame frame{regs.data(), staticLink(c, r.level, callerLevel)};
+    TFrame frame{regs, staticLink(c, r.level, callerLevel)};
     TFrameGuard guard(c, &frame);
     try {
         r.body(c);

@@ -116,7 +116,6 @@ struct TCompiled {
 
 // Runs the routine's body in a fresh frame whose regs the caller filled.
 // callerLevel: the nesting level of the code that calls (0 the main block).
-void EnterRoutine(TCtx &c, const TRoutine &r, std::vector<TValue> &regs, const TPos &callPos,
-                  int callerLevel);
+void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos, int callerLevel);
 
 } // namespace kscript
