@@ -642,13 +642,21 @@ TNodePtr TParser::parseTry()
 
 // Expressions --------------------------------------------------------------
 
-TNodePtr TParser::parseExpr()
+// A left-associative chain of operators of one precedence over operands of
+// the next.
+TNodePtr TParser::parseChain(TNodePtr (TParser::*operand)(),
+                             std::initializer_list<const char *> operators)
 {
     TDepth depth(m_depth);
     if (m_depth > kMaxNesting)
         fail(QStringLiteral("Nesting too deep"));
-    auto left = parseSimple();
-    while (is("=") || is("<>") || is("<") || is(">") || is("<=") || is(">=") || is("in")) {
+    TNodePtr left = (this->*operand)();
+    for (;;) {
+        bool found = false;
+        for (const char *o : operators)
+            found = found || is(o);
+        if (!found)
+            return left;
         auto b = node(TNodeKind::Binary, tok().pos);
         b->op = tok().text;
         depth.More();
@@ -656,47 +664,25 @@ TNodePtr TParser::parseExpr()
             fail(QStringLiteral("Nesting too deep"));
         next();
         b->a.push_back(std::move(left));
-        b->a.push_back(parseSimple());
+        b->a.push_back((this->*operand)());
         left = std::move(b);
     }
-    return left;
 }
 
+TNodePtr TParser::parseExpr()
+{
+    return parseChain(&TParser::parseSimple, {"=", "<>", "<", ">", "<=", ">=", "in"});
+}
+
+// A sign binds to its factor: "-1 shr 28" shifts -1.
 TNodePtr TParser::parseSimple()
 {
-    TDepth depth(m_depth);
-    // A sign binds to its factor: "-1 shr 28" shifts -1.
-    TNodePtr left = parseTerm();
-    while (is("+") || is("-") || is("or") || is("xor")) {
-        auto b = node(TNodeKind::Binary, tok().pos);
-        b->op = tok().text;
-        depth.More();
-        if (m_depth > kMaxNesting)
-            fail(QStringLiteral("Nesting too deep"));
-        next();
-        b->a.push_back(std::move(left));
-        b->a.push_back(parseTerm());
-        left = std::move(b);
-    }
-    return left;
+    return parseChain(&TParser::parseTerm, {"+", "-", "or", "xor"});
 }
 
 TNodePtr TParser::parseTerm()
 {
-    TDepth depth(m_depth);
-    auto left = parseFactor();
-    while (is("*") || is("/") || is("div") || is("mod") || is("and") || is("shl") || is("shr")) {
-        auto b = node(TNodeKind::Binary, tok().pos);
-        b->op = tok().text;
-        depth.More();
-        if (m_depth > kMaxNesting)
-            fail(QStringLiteral("Nesting too deep"));
-        next();
-        b->a.push_back(std::move(left));
-        b->a.push_back(parseFactor());
-        left = std::move(b);
-    }
-    return left;
+    return parseChain(&TParser::parseFactor, {"*", "/", "div", "mod", "and", "shl", "shr"});
 }
 
 TNodePtr TParser::parseFactor()

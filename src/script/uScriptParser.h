@@ -59,6 +59,8 @@ private:
     TNodePtr parseWith();
     TNodePtr parseTry();
 
+    TNodePtr parseChain(TNodePtr (TParser::*operand)(),
+                        std::initializer_list<const char *> operators);
     TNodePtr parseExpr();
     TNodePtr parseSimple();
     TNodePtr parseTerm();

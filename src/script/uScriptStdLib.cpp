@@ -121,6 +121,13 @@ void decodeNumber(double n, QDate &date, QTime &time)
     time = QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
+void decodeChecked(TCtx &c, double n, const TPos &pos, QDate &date, QTime &time)
+{
+    if (!std::isfinite(n) || std::fabs(n) > 3.0e6)
+        fail(c, QStringLiteral("Invalid date"), pos);
+    decodeNumber(n, date, time);
+}
+
 } // namespace
 
 QString FloatToText(double v)
@@ -486,22 +493,18 @@ void DeclareStandardLibrary(TCompiler &cc)
         });
     def("procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);",
         [](TCtx &c, TValue *s, const TPos &pos) {
-            if (!std::isfinite(s[1].d) || std::fabs(s[1].d) > 3.0e6)
-                fail(c, QStringLiteral("Invalid date"), pos);
             QDate d;
             QTime t;
-            decodeNumber(s[1].d, d, t);
+            decodeChecked(c, s[1].d, pos, d, t);
             RefOf(s[2])->i = d.year();
             RefOf(s[3])->i = d.month();
             RefOf(s[4])->i = d.day();
         });
     def("procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);",
         [](TCtx &c, TValue *s, const TPos &pos) {
-            if (!std::isfinite(s[1].d) || std::fabs(s[1].d) > 3.0e6)
-                fail(c, QStringLiteral("Invalid date"), pos);
             QDate d;
             QTime t;
-            decodeNumber(s[1].d, d, t);
+            decodeChecked(c, s[1].d, pos, d, t);
             RefOf(s[2])->i = t.hour();
             RefOf(s[3])->i = t.minute();
             RefOf(s[4])->i = t.second();
@@ -509,11 +512,9 @@ void DeclareStandardLibrary(TCompiler &cc)
         });
     def("function DayOfWeek(const DateTime: TDateTime): Word;",
         [](TCtx &c, TValue *s, const TPos &pos) {
-            if (!std::isfinite(s[1].d) || std::fabs(s[1].d) > 3.0e6)
-                fail(c, QStringLiteral("Invalid date"), pos);
             QDate d;
             QTime t;
-            decodeNumber(s[1].d, d, t);
+            decodeChecked(c, s[1].d, pos, d, t);
             s[0].i = d.dayOfWeek() % 7 + 1;
         });
     DeclareFormatDateTime(cc);
