@@ -235,6 +235,22 @@ const TProgramCase kPrograms[] = {
      "  if ok then Print('ok');\n"
      "end.",
      "2024-2-29 13:45:30.250 5\n0 36526\nok"},
+    {"VarElementsAndOuterVariables",
+     "type TP = record x, y: Integer; end; TPs = array of TP;\n"
+     "procedure Bump(var p: TP); begin with p do begin x := x + 1; y := y * 2; end; end;\n"
+     "var ps, qs: TPs; p: TP; k: Integer;\n"
+     "procedure Outer;\n"
+     "  var local: Integer;\n"
+     "  procedure Inc2(var v: Integer); begin v := v + 2; end;\n"
+     "begin local := 1; Inc2(local); Inc2(k); Print(IntToStr(local)); end;\n"
+     "begin\n"
+     "  SetLength(ps, 2); ps[0].x := 1; ps[0].y := 3;\n"
+     "  Bump(ps[0]); p := ps[0]; p.x := 100; qs := ps; qs[1].x := 9;\n"
+     "  Print(IntToStr(ps[0].x) + ' ' + IntToStr(ps[0].y) + ' ' + IntToStr(p.x) + ' ' + "
+     "IntToStr(ps[1].x));\n"
+     "  k := 10; Outer; Print(IntToStr(k));\n"
+     "end.",
+     "2 6 100 9\n3\n12"},
 };
 
 class ScriptProgram : public ::testing::TestWithParam<TProgramCase>
