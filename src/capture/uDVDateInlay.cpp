@@ -1,6 +1,6 @@
 #include "uDVDateInlay.h"
 
-#include "uDateTimeFormat.h"
+#include "script/uDateTimeFormat.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
 #include "uInlayText.h"
 
 #include "mf/uPositionText.h"
+#include "script/uDateTimeFormat.h"
 #include "uDVDateInlay.h"
-#include "uDateTimeFormat.h"
 
 namespace {
 

@@ -6,10 +6,6 @@
 
 namespace {
 
-// Constant-initialised, so that it is ready for other static initialisers.
-constexpr QDate kEpoch = QDate::fromJulianDay(2415019); // 30 December 1899
-constexpr double kMsecsPerDay = 86'400'000.0;
-
 QString shortDateLongTime(const QDateTime &dt)
 {
     const QLocale locale;
@@ -20,19 +16,6 @@ QString shortDateLongTime(const QDateTime &dt)
 }
 
 } // namespace
-
-double DateTimeToNumber(const QDateTime &dateTime)
-{
-    return double(kEpoch.daysTo(dateTime.date())) +
-           dateTime.time().msecsSinceStartOfDay() / kMsecsPerDay;
-}
-
-QDateTime NumberToDateTime(double number)
-{
-    const double days = std::floor(number);
-    const auto msecs = qint64(std::llround((number - days) * kMsecsPerDay));
-    return QDateTime(kEpoch.addDays(qint64(days)), QTime(0, 0)).addMSecs(msecs);
-}
 
 bool DVDateTimeToNumber(const TDVDateTime &packs, double &number)
 {

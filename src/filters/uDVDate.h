@@ -2,13 +2,11 @@
 // Recording dates of DV frames: the date-time number (days since 30 December
 // 1899, the time of day as the fraction) and the date text of the notifier.
 
+#include "script/uDateTimeFormat.h" // DateTimeToNumber, NumberToDateTime
 #include "uDVPack.h"
 
 #include <QDateTime>
 #include <QString>
-
-double DateTimeToNumber(const QDateTime &dateTime);
-QDateTime NumberToDateTime(double number);
 
 // The date-time number of decoded DV packs when they form a valid Gregorian
 // date and time of day; false (and number untouched) otherwise.

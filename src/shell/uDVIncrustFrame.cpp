@@ -1,9 +1,9 @@
 #include "uDVIncrustFrame.h"
 
 #include "capture/uDVDateInlay.h"
-#include "capture/uDateTimeFormat.h"
 #include "capture/uInlayPageRules.h"
 #include "filters/uDVDate.h"
+#include "script/uDateTimeFormat.h"
 #include "uActionBinding.h"
 
 #include <QCheckBox>

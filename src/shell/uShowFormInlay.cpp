@@ -8,7 +8,6 @@
 #include "main.h"
 
 #include "capture/uDVDateInlay.h"
-#include "capture/uDateTimeFormat.h"
 #include "capture/uImageNaming.h"
 #include "capture/uInlayOverlay.h"
 #include "capture/uInlayPageRules.h"
@@ -17,6 +16,7 @@
 #include "media/uVideoMan.h"
 #include "mf/mfGuid.h"
 #include "navigation/uNavMan.h"
+#include "script/uDateTimeFormat.h"
 #include "uActionBinding.h"
 #include "uDVIncrustFrame.h"
 #include "uIncrustFrame.h"

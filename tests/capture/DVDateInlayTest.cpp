@@ -1,5 +1,5 @@
 #include "capture/uDVDateInlay.h"
-#include "capture/uDateTimeFormat.h"
+#include "script/uDateTimeFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "capture/uDateTimeFormat.h"
+#include "script/uDateTimeFormat.h"
 
 #include <QLocale>
 

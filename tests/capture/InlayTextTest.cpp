@@ -1,7 +1,7 @@
-#include "capture/uDateTimeFormat.h"
 #include "capture/uInlayPageRules.h"
 #include "capture/uInlayText.h"
 #include "mf/uPositionText.h"
+#include "script/uDateTimeFormat.h"
 
 #include <gtest/gtest.h>
 

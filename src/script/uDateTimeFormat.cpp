@@ -4,6 +4,10 @@
 
 namespace {
 
+// Constant-initialised, so that it is ready for other static initialisers.
+constexpr QDate kEpoch = QDate::fromJulianDay(2415019); // 30 December 1899
+constexpr double kMsecsPerDay = 86'400'000.0;
+
 // The first character of a locale format that is neither a letter nor a
 // quote: "dd/MM/yyyy" gives '/', "HH:mm" gives ':'.
 QString separatorOf(const QString &localeFormat, QChar fallback)
@@ -260,4 +264,17 @@ QString FormatDateTime(const QString &format, double number, const QLocale &loca
     if (format.isEmpty())
         return DefaultDateTimeText(number, locale);
     return TFormatter(format, number, locale).Run();
+}
+
+double DateTimeToNumber(const QDateTime &dateTime)
+{
+    return double(kEpoch.daysTo(dateTime.date())) +
+           dateTime.time().msecsSinceStartOfDay() / kMsecsPerDay;
+}
+
+QDateTime NumberToDateTime(double number)
+{
+    const double days = std::floor(number);
+    const auto msecs = qint64(std::llround((number - days) * kMsecsPerDay));
+    return QDateTime(kEpoch.addDays(qint64(days)), QTime(0, 0)).addMSecs(msecs);
 }

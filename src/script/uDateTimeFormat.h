@@ -21,10 +21,14 @@
 // Letters are case-insensitive; every other character is copied. Names,
 // separators and the short and long formats come from the given locale.
 
-#include "filters/uDVDate.h" // DateTimeToNumber, NumberToDateTime
-
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
+
+// Date-time numbers: days since 30 December 1899, the time of day as the
+// fraction (the scripts' TDateTime and the DV recording dates).
+double DateTimeToNumber(const QDateTime &dateTime);
+QDateTime NumberToDateTime(double number);
 
 // Date-time numbers from 1 January 0001 to 31 December 9999. A number out of
 // that range (or not finite, from a wild time difference) formats as an

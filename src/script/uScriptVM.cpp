@@ -1,0 +1,90 @@
+#include "uScriptVM.h"
+
+#include <pthread.h>
+
+namespace kscript {
+
+void ThrowRunError(TCtx &c, const QString &message, const TPos &pos)
+{
+    (void)c;
+    throw TRunError{message, pos, QString()};
+}
+
+const char *NativeStackLimit()
+{
+    // What is left of this thread's stack, less a margin for the engine's
+    // own frames between two checks and for the host's routines.
+    pthread_attr_t attr;
+    void *addr = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    char probe;
+    // As a number: the address of a local must not leave the function as a pointer to it.
+    const uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+    const size_t margin = 512 * 1024;
+    uintptr_t limit = here - 256 * 1024; // unknown: a small budget
+    if (addr && size >= 2 * margin) {
+        const uintptr_t low = reinterpret_cast<uintptr_t>(addr);
+        const size_t room = size_t(here - low);
+        limit = room < 2 * margin ? here - room / 2 : low + margin;
+    }
+    return reinterpret_cast<const char *>(limit);
+}
+
+void CheckStack(TCtx &c, const TPos &pos)
+{
+    char probe;
+    if (c.stackLimit && &probe < c.stackLimit)
+        ThrowRunError(c, QStringLiteral("Stack overflow"), pos);
+}
+
+namespace {
+struct TFrameGuard {
+    TCtx &c;
+    TFrame *saved;
+    TFrameGuard(TCtx &ctx, TFrame *f) : c(ctx), saved(ctx.frame) { c.frame = f; }
+    ~TFrameGuard()
+    {
+        c.frame = saved;
+        c.calls.pop_back();
+    }
+};
+
+TFrame *staticLink(TCtx &c, int calleeLevel, int callerLevel)
+{
+    // A routine of the program has no enclosing frame; a nested one runs
+    // inside the frame of the routine it is declared in.
+    if (calleeLevel <= 1)
+        return nullptr;
+    TFrame *f = c.frame;
+    for (int k = callerLevel; k > calleeLevel - 1 && f; --k)
+        f = f->up;
+    return f;
+}
+} // namespace
+
+void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos, int callerLevel)
+{
+    CheckStop(c, callPos);
+    CheckStack(c, callPos);
+    for (const auto &[slot, type] : r.initSlots)
+        regs[size_t(slot)] = DefaultValue(type);
+    c.calls.push_back({&r.name, callPos});
+    TFrame frame{regs, staticLink(c, r.level, callerLevel)};
+    TFrameGuard guard(c, &frame);
+    try {
+        r.body(c);
+    } catch (TRunError &e) {
+        e.trace += QStringLiteral(" in %1 called at (%2:%3)")
+                       .arg(r.name)
+                       .arg(callPos.row)
+                       .arg(callPos.col);
+        throw;
+    }
+    c.flow = TFlow::Normal;
+}
+
+} // namespace kscript
