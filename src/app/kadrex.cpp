@@ -1,4 +1,7 @@
+#include <glib-unix.h>
 #include <gst/gst.h>
+
+#include <csignal>
 
 #include <QApplication>
 
@@ -37,6 +40,20 @@ int PrintSwitches(int &argc, char **argv, TLongOption option)
     return 0;
 }
 
+// SIGINT or SIGTERM (Ctrl+C, a batch manager stopping the job): the run in
+// progress ends after its current image and the window closes as usual, with
+// the settings saved; the run did not finish, so the status is 1. A second
+// signal ends the program at once.
+gboolean OnStopSignal(gpointer form)
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    TRunStatus::ReportFailure(
+        QStringLiteral("kadrex: stopped by a signal; the run did not finish."));
+    static_cast<TShowForm *>(form)->CloseAfterRun();
+    return G_SOURCE_REMOVE;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +81,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Kadrex"));
     TShowForm form;
     form.show();
+    for (int signal : {SIGINT, SIGTERM})
+        g_unix_signal_add(signal, OnStopSignal, &form);
     // A run that reported a failure ends with status 1 (batch runs rely on it).
     return TRunStatus::ExitStatus(app.exec());
 }

@@ -268,6 +268,9 @@ void TVideoMan::PrepareForFile()
     if (m_source && m_source != placeholders::NoVideo())
         if (TNotifier *notifier = m_source->SourceNotifier())
             notifier->ResetReports();
+    // The frames notifier outlives the file: the next one has its own first frame.
+    if (TFramesNotifier *frames = FramesNotifier())
+        frames->ResetStreamStart();
     m_decoders.Reset();
 }
 

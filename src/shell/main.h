@@ -87,6 +87,9 @@ public:
     // Grabs the frame on screen and saves it under the next image name with
     // the usual confirmation; advances the number on success.
     TSaveResult GrabImage();
+    // Closes the window the usual way (settings saved), once a run of the
+    // intervalometer in progress has stopped after its current image.
+    void CloseAfterRun();
     // Captures the frame on screen and puts it on the clipboard.
     void CopyImage();
     QString NextImageName() const { return m_nextImageName; }

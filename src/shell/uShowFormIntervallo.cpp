@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -106,4 +107,15 @@ void TShowForm::OnOpenedForIntervallo()
     m_intervallo->Recompute(
         m_gpal->Find<TIntegerAction>(QStringLiteral("iaIntervalloDelai"))->Value(),
         m_gpal->Find<TIntegerAction>(QStringLiteral("iaIntervalloUnit"))->Value());
+}
+
+void TShowForm::CloseAfterRun()
+{
+    if (m_intervallo && m_intervallo->Running()) {
+        m_intervallo->Break();
+        // The run returns from its own event pump; close once it has.
+        QTimer::singleShot(20, this, [this] { CloseAfterRun(); });
+        return;
+    }
+    close();
 }

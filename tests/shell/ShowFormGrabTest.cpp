@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "actions/uActionList.h"
 #include "media/uVideoMan.h"
+#include "navigation/uNavMan.h"
 #include "shell/main.h"
 #include "shell/uDossiersFrame.h"
 #include "shell/uImagetteFrame.h"
@@ -116,4 +117,29 @@ TEST(ShowFormGrab, ImageSettingsPageFollowsItsActionsBothWays)
     gpal.Find<TIntegerAction>("iaImageAjouter")->SetValue(1);
     EXPECT_TRUE(page.rbNumero->isChecked());
     EXPECT_FALSE(page.rbUtiliserNomVideo->isChecked()); // the pairs are apart
+}
+
+// A file opened after another counts its frames from its own first frame,
+// whatever the first one started at (MKV with AAC at 21 ms, MPEG at 0.5 s).
+TEST(ShowFormGrab, NextFileCountsFromItsOwnFirstFrame)
+{
+    const char *pairs[][2] = {{"indexed.mp4", "indexed.mpg"},
+                              {"indexed.mpg", "indexed.ts"},
+                              {"indexed.mkv", "indexed_aac.mkv"}};
+    QTemporaryDir dir;
+    TShowForm form;
+    form.show();
+    TNvActionList &gpal = *form.gpal();
+    gpal.Find<TWidestringAction>("waDossierSave")->SetValue(dir.path());
+    gpal.Find<TIntegerAction>("iaImageAjouter")->SetValue(1);
+    gpal.Find<TIntegerAction>("iaImageExtension")->SetValue(0);
+    gpal.Find<TBooleanAction>("baConfirmerImage")->SetValue(false);
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair[1]);
+        for (const char *name : pair)
+            ASSERT_TRUE(form.openfile(fixtures::mediaFixture(name)));
+        form.NavMan()->Find<TWidestringAction>("waStrPosition")->SetValueFromText("0:00:01:05");
+        EXPECT_TRUE(form.GrabImage().saved());
+        EXPECT_EQ(fixtures::frameIndexOf(QImage(dir.filePath("Kadrex_001.bmp"))), 30);
+    }
 }
