@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 namespace scripthelpers {
 
@@ -52,8 +53,23 @@ bool DeleteFileToTrash(const QString &file)
 {
     if (file.isEmpty() || !QFileInfo::exists(file))
         return false;
-    // Read-only attributes do not stop a move; the trash keeps what it was.
-    return QFile::moveToTrash(file);
+    // Qt moves the file into "files" of the current folder when the home
+    // trash is missing and cannot be made there: make it first, and put a
+    // file that landed anywhere else back.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash");
+    for (const char *part : {"/files", "/info"})
+        QDir().mkpath(trash + QLatin1String(part));
+    QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString landed;
+    if (!QFile::moveToTrash(file, &landed))
+        return false;
+    if (QFileInfo(landed).isAbsolute())
+        return true;
+    QFile::rename(landed, file);
+    QFile::remove(QFileInfo(landed).path() + QStringLiteral("/../info/") +
+                  QFileInfo(landed).fileName() + QStringLiteral(".trashinfo"));
+    return false;
 }
 
 void RenameFile(const QString &oldFile, const QString &newName)

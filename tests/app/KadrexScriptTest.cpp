@@ -13,13 +13,13 @@
 
 namespace {
 
-struct Run {
+struct TScriptRun {
     int status = -1;
     QString out, err;
 };
 
 // The program with a settings folder of its own, its two streams apart.
-Run runScript(const QString &script, const QStringList &before = {})
+TScriptRun runScript(const QString &script, const QStringList &before = {})
 {
     static QTemporaryDir config;
     QTemporaryDir dir;
@@ -37,7 +37,7 @@ Run runScript(const QString &script, const QStringList &before = {})
     process.start(testsupport::buildBinDir() + "/kadrex", QStringList(before)
                                                               << "/script=" + file << "/exec"
                                                               << "/quit");
-    Run run;
+    TScriptRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -84,7 +84,7 @@ TEST(KadrexScript, MessagesGoToStderrAndFailuresExitOne)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Run run = runScript(c.script);
+        const TScriptRun run = runScript(c.script);
         EXPECT_EQ(run.status, c.status) << run.err.toStdString();
         for (const QString &part : c.errContains)
             EXPECT_TRUE(run.err.contains(part)) << part.toStdString() << "\n"
@@ -118,8 +118,8 @@ TEST(KadrexScript, ABatchGrabsAFrameFromEachClipOfAFolder)
                                           "  findclose;\n"
                                           "end.\n")
                                .arg(clips.path());
-    const Run run = runScript(script, {"/savfold=" + images.path(), "/root=g", "/addi=1", "/dig=3",
-                                       "/ci=false", "/iex=0", "/raz=false"});
+    const TScriptRun run = runScript(script, {"/savfold=" + images.path(), "/root=g", "/addi=1",
+                                              "/dig=3", "/ci=false", "/iex=0", "/raz=false"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList written = QDir(images.path()).entryList(QDir::Files);
     ASSERT_EQ(written, (QStringList{"g_001.bmp", "g_002.bmp"})) << run.err.toStdString();

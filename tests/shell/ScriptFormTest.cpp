@@ -7,6 +7,7 @@
 #include "actions/uNvScript.h"
 #include "actions/uNvSwitch.h"
 #include "actions/uScriptAction.h"
+#include "controls/uLinkEdit.h"
 #include "shell/main.h"
 #include "shell/uFichierMan.h"
 #include "shell/uHelpForm.h"
