@@ -1,6 +1,7 @@
 #include "uScriptHighlighter.h"
 
-#include <QSet>
+#include "script/uScriptLexer.h"
+
 #include <QTextCharFormat>
 
 namespace {
@@ -23,25 +24,7 @@ TScriptHighlighter::TScriptHighlighter(QTextDocument *document) : QSyntaxHighlig
 
 bool TScriptHighlighter::IsReservedWord(const QString &word)
 {
-    static const QSet<QString> words{
-        QStringLiteral("and"),      QStringLiteral("array"),    QStringLiteral("as"),
-        QStringLiteral("begin"),    QStringLiteral("case"),     QStringLiteral("chr"),
-        QStringLiteral("const"),    QStringLiteral("div"),      QStringLiteral("do"),
-        QStringLiteral("downto"),   QStringLiteral("else"),     QStringLiteral("end"),
-        QStringLiteral("except"),   QStringLiteral("exit"),     QStringLiteral("finally"),
-        QStringLiteral("for"),      QStringLiteral("function"), QStringLiteral("if"),
-        QStringLiteral("in"),       QStringLiteral("is"),       QStringLiteral("mod"),
-        QStringLiteral("nil"),      QStringLiteral("not"),      QStringLiteral("of"),
-        QStringLiteral("or"),       QStringLiteral("ord"),      QStringLiteral("procedure"),
-        QStringLiteral("program"),  QStringLiteral("record"),   QStringLiteral("repeat"),
-        QStringLiteral("set"),      QStringLiteral("shl"),      QStringLiteral("shr"),
-        QStringLiteral("then"),     QStringLiteral("to"),       QStringLiteral("try"),
-        QStringLiteral("type"),     QStringLiteral("until"),    QStringLiteral("uses"),
-        QStringLiteral("var"),      QStringLiteral("while"),    QStringLiteral("with"),
-        QStringLiteral("xor"),      QStringLiteral("out"),      QStringLiteral("break"),
-        QStringLiteral("continue"), QStringLiteral("raise"),    QStringLiteral("true"),
-        QStringLiteral("false")};
-    return words.contains(word.toLower());
+    return kscript::IsKeyword(word.toLower());
 }
 
 void TScriptHighlighter::highlightBlock(const QString &text)

@@ -1,7 +1,7 @@
 #pragma once
-// Highlighting of the script language: reserved words in bold navy, comments
-// in italic teal ("//", "{ }" and "(* *)", also across lines), strings in blue
-// and numbers in maroon.
+// Highlighting of the script language: reserved words (the engine's own
+// list) in bold navy, comments in italic teal ("//", "{ }" and "(* *)", also
+// across lines), strings in blue and numbers in maroon.
 
 #include <QSyntaxHighlighter>
 

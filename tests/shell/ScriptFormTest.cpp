@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +194,37 @@ TEST(ScriptForm, TheLastScriptReopensAndExecRunsIt)
     if (engineAbsent(*form.ScriptForm()))
         GTEST_SKIP() << "this tree has no script engine";
     EXPECT_EQ(form.gpal()->Find<TIntegerAction>("iaDigits")->Value(), 6);
+}
+
+TEST(ScriptForm, EscStopsAScriptThatWaits)
+{
+    TShowForm form;
+    TScriptForm &scripts = *form.ScriptForm();
+    if (engineAbsent(scripts))
+        GTEST_SKIP() << "this tree has no script engine";
+    scripts.SetEditorLines({"begin", "  while true do sleep(5);", "end."});
+    QTimer::singleShot(100, &form, [&] { form.gpal()->Find<TNopeAction>("naAbort")->Apply(); });
+    EXPECT_FALSE(scripts.ExecuteEditor());
+    EXPECT_TRUE(scripts.Memo->toPlainText().contains(TNvScript::kExecuteFailed));
+    EXPECT_FALSE(scripts.Script()->Running());
+}
+
+TEST(ScriptForm, TheEditorHighlightsWordsCommentsAndStrings)
+{
+    TScriptForm form;
+    form.SetEditorLines({"begin { a", "still } Grab('it''s'); // done", "end."});
+    const auto formatAt = [&](int block, int column) {
+        const QTextBlock b = form.Editor->document()->findBlockByNumber(block);
+        for (const QTextLayout::FormatRange &range : b.layout()->formats())
+            if (column >= range.start && column < range.start + range.length)
+                return range.format;
+        return QTextCharFormat();
+    };
+    EXPECT_EQ(formatAt(0, 0).fontWeight(), QFont::Bold);                // begin
+    EXPECT_TRUE(formatAt(0, 7).fontItalic());                           // the comment...
+    EXPECT_TRUE(formatAt(1, 2).fontItalic());                           // ...across the line
+    EXPECT_FALSE(formatAt(1, 9).fontItalic());                          // Grab
+    EXPECT_EQ(formatAt(1, 14).foreground().color(), QColor(0, 0, 255)); // inside the string
+    EXPECT_TRUE(formatAt(1, 26).fontItalic());
+    EXPECT_EQ(formatAt(2, 0).fontWeight(), QFont::Bold); // end
 }
