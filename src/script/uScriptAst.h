@@ -14,20 +14,20 @@ enum class TNodeKind {
     RealLit,
     StrLit,
     Nil,
-    Name,     // text
-    Field,    // a[0] . text
-    Index,    // a[0] [ a[1..] ]
-    Call,     // a[0] ( a[1..] ), hasParens
-    Unary,    // op a[0]
-    Binary,   // a[0] op a[1]
-    SetCtor,  // [ a... ], ranges as Range nodes
-    Range,    // a[0] .. a[1]
+    Name,    // text
+    Field,   // a[0] . text
+    Index,   // a[0] [ a[1..] ]
+    Call,    // a[0] ( a[1..] ), hasParens
+    Unary,   // op a[0]
+    Binary,  // a[0] op a[1]
+    SetCtor, // [ a... ], ranges as Range nodes
+    Range,   // a[0] .. a[1]
     // Type texts
-    TypeName,  // text
-    TypeEnum,  // names
-    TypeRange, // a[0] .. a[1]
-    TypeSet,   // set of a[0]
-    TypeArray, // a[0..n-2] index types (empty: dynamic), a[n-1] element
+    TypeName,   // text
+    TypeEnum,   // names
+    TypeRange,  // a[0] .. a[1]
+    TypeSet,    // set of a[0]
+    TypeArray,  // a[0..n-2] index types (empty: dynamic), a[n-1] element
     TypeRecord, // a: FieldGroup (names, a[0] type)
     TypeClassRef,
     FieldGroup,
@@ -44,11 +44,11 @@ enum class TNodeKind {
     Repeat,   // a[0..n-2] body, a[n-1] cond
     Break,
     Continue,
-    With,     // a[0..n-2] records, a[n-1] body
-    TryExcept, // a[0] Block, a[1..] OnArm, elseBody (the plain handler or else)
-    OnArm,    // text variable (may be empty), typeName, a[0] statement
+    With,       // a[0..n-2] records, a[n-1] body
+    TryExcept,  // a[0] Block, a[1..] OnArm, elseBody (the plain handler or else)
+    OnArm,      // text variable (may be empty), typeName, a[0] statement
     TryFinally, // a[0] Block, a[1] Block
-    Raise,    // a[0] or none
+    Raise,      // a[0] or none
 };
 
 struct TNode;

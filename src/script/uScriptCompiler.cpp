@@ -5,7 +5,8 @@ namespace kscript {
 namespace {
 bool needsStorage(const TType *t)
 {
-    return t && (t->kind == TKind::Record || t->kind == TKind::StaticArray || t->kind == TKind::Set);
+    return t &&
+           (t->kind == TKind::Record || t->kind == TKind::StaticArray || t->kind == TKind::Set);
 }
 } // namespace
 
@@ -59,15 +60,15 @@ void TCompiler::declareStandard()
 {
     const TBuiltinTypes &b = Builtins();
     const std::pair<const char *, const TType *> names[] = {
-        {"Integer", &b.Integer},     {"LongInt", &b.Integer},     {"NativeInt", &b.Integer},
-        {"Cardinal", &b.Cardinal},   {"LongWord", &b.Cardinal},   {"DWORD", &b.Cardinal},
-        {"NativeUInt", &b.Cardinal}, {"Int64", &b.Int64},         {"UInt64", &b.UInt64},
-        {"QWord", &b.UInt64},        {"Byte", &b.Byte},           {"Word", &b.Word},
-        {"SmallInt", &b.SmallInt},   {"ShortInt", &b.ShortInt},   {"Boolean", &b.Boolean},
-        {"Char", &b.Char},           {"WideChar", &b.Char},       {"AnsiChar", &b.Char},
-        {"string", &b.String},       {"WideString", &b.String},   {"UnicodeString", &b.String},
-        {"AnsiString", &b.String},   {"Double", &b.Real},         {"Extended", &b.Real},
-        {"Real", &b.Real},           {"Currency", &b.Real},       {"Single", &b.Single},
+        {"Integer", &b.Integer},     {"LongInt", &b.Integer},   {"NativeInt", &b.Integer},
+        {"Cardinal", &b.Cardinal},   {"LongWord", &b.Cardinal}, {"DWORD", &b.Cardinal},
+        {"NativeUInt", &b.Cardinal}, {"Int64", &b.Int64},       {"UInt64", &b.UInt64},
+        {"QWord", &b.UInt64},        {"Byte", &b.Byte},         {"Word", &b.Word},
+        {"SmallInt", &b.SmallInt},   {"ShortInt", &b.ShortInt}, {"Boolean", &b.Boolean},
+        {"Char", &b.Char},           {"WideChar", &b.Char},     {"AnsiChar", &b.Char},
+        {"string", &b.String},       {"WideString", &b.String}, {"UnicodeString", &b.String},
+        {"AnsiString", &b.String},   {"Double", &b.Real},       {"Extended", &b.Real},
+        {"Real", &b.Real},           {"Currency", &b.Real},     {"Single", &b.Single},
         {"TDateTime", &b.DateTime},  {"TColor", &b.Color}};
     for (const auto &[name, type] : names)
         DeclareTypeObject(QLatin1String(name), type, &m_std);
@@ -75,8 +76,8 @@ void TCompiler::declareStandard()
     DeclareConstantOfType(QStringLiteral("False"), &b.Boolean, TValue{}, &m_std);
     DeclareConstantOfType(QStringLiteral("MaxInt"), &b.Integer, TValue{2147483647, 0, {}, {}},
                           &m_std);
-    DeclareConstantOfType(QStringLiteral("MaxLongInt"), &b.Integer,
-                          TValue{2147483647, 0, {}, {}}, &m_std);
+    DeclareConstantOfType(QStringLiteral("MaxLongInt"), &b.Integer, TValue{2147483647, 0, {}, {}},
+                          &m_std);
 
     // Exception: an object whose only state is its message.
     m_classes.push_back(std::make_unique<TClassInfo>());
@@ -101,8 +102,9 @@ void TCompiler::declareStandard()
         },
         nullptr);
     m_exception->methods.insert(QStringLiteral("create"), create);
-    TRoutine *freeIt = DeclareRoutineGet(QStringLiteral("procedure Free(Self: Exception);"),
-                                         [](TCtx &, TValue *, const TPos &) {}, nullptr);
+    TRoutine *freeIt = DeclareRoutineGet(
+        QStringLiteral("procedure Free(Self: Exception);"), [](TCtx &, TValue *, const TPos &) {},
+        nullptr);
     m_exception->methods.insert(QStringLiteral("free"), freeIt);
 
     TType *open = m_types.New(TKind::DynArray, QStringLiteral("array of const"));
@@ -572,8 +574,8 @@ void TCompiler::CompileProgram(TProgram &prog)
     compileDecls(prog.decls, &m_global, nullptr);
     for (const auto &r : program->routines)
         if (r->forward && !r->defined)
-            Error(r->pos, QStringLiteral("Unsatisfied forward or external declaration: '%1'")
-                              .arg(r->name));
+            Error(r->pos,
+                  QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
     program->main = block(*prog.body);
 }
 

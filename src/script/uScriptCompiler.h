@@ -118,8 +118,8 @@ private:
     TExpr callRoutine(TRoutine *r, const std::vector<const TNode *> &args, const TPos &pos,
                       const TExpr *self);
     TExpr castExpr(const TType *to, const TNode &arg, const TPos &pos);
-    bool specialCall(const QString &name, const std::vector<const TNode *> &args,
-                     const TPos &pos, TExpr &out);
+    bool specialCall(const QString &name, const std::vector<const TNode *> &args, const TPos &pos,
+                     TExpr &out);
     TExpr methodCall(const TNode &n, const TNode &field, const std::vector<const TNode *> &args);
 
     TFnX stmt(const TNode &n);

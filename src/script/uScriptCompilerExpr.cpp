@@ -6,14 +6,20 @@
 namespace kscript {
 
 namespace {
-const TBuiltinTypes &B() { return Builtins(); }
+const TBuiltinTypes &B()
+{
+    return Builtins();
+}
 
 [[noreturn]] void indexError(TCtx &c, const TPos &pos)
 {
     ThrowRunError(c, QStringLiteral("Index out of range"), pos);
 }
 
-QString charText(int64_t code) { return QString(QChar(char16_t(code))); }
+QString charText(int64_t code)
+{
+    return QString(QChar(char16_t(code)));
+}
 } // namespace
 
 // Building blocks ----------------------------------------------------------
@@ -92,7 +98,8 @@ TExpr TCompiler::FromValue(const TType *type, TFnV f, const TPos &pos)
     if (!type)
         return TExpr{};
     if (type->IsOrdinal())
-        return Ordinal(type, [f](TCtx &c) { return f(c).i; }, pos);
+        return Ordinal(
+            type, [f](TCtx &c) { return f(c).i; }, pos);
     if (type->kind == TKind::Real) {
         TExpr e = Real([f](TCtx &c) { return f(c).d; }, pos);
         e.type = type;
@@ -117,7 +124,10 @@ TExpr TCompiler::Fold(TExpr e)
     }
 }
 
-TFnI TCompiler::AsInt(const TExpr &e) { return e.i; }
+TFnI TCompiler::AsInt(const TExpr &e)
+{
+    return e.i;
+}
 
 TFnR TCompiler::AsReal(const TExpr &e)
 {
@@ -182,8 +192,8 @@ bool TCompiler::Convertible(const TExpr &e, const TType *to, const TPos &pos)
         return true;
     if (Assignable(to, e.type))
         return true;
-    Error(pos, QStringLiteral("Incompatible types: '%1' and '%2'")
-                   .arg(TypeName(to), TypeName(e.type)));
+    Error(pos,
+          QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(to), TypeName(e.type)));
     return false;
 }
 
@@ -256,7 +266,8 @@ TFnA TCompiler::addrOfVar(const TSymbol &sym)
 TExpr TCompiler::varExpr(const TSymbol &sym, const TPos &pos)
 {
     TFnA a = addrOfVar(sym);
-    TExpr e = FromValue(sym.type, [a](TCtx &c) { return *a(c); }, pos);
+    TExpr e = FromValue(
+        sym.type, [a](TCtx &c) { return *a(c); }, pos);
     e.addr = a;
     e.readOnly = sym.readOnly;
     const int slot = sym.slot;
@@ -340,7 +351,8 @@ TExpr TCompiler::Expr(const TNode &n)
         return Constant(&b.String, v, n.pos);
     }
     case TNodeKind::Nil: {
-        TExpr e = Composite(&b.Nil, [](TCtx &) { return TValue{}; }, n.pos);
+        TExpr e = Composite(
+            &b.Nil, [](TCtx &) { return TValue{}; }, n.pos);
         e.isConst = true;
         return e;
     }
@@ -413,7 +425,8 @@ TExpr TCompiler::fieldExpr(const TNode &n)
             c.owner = rec->p.get();
             return &rec->p->items[size_t(k)];
         };
-        TExpr e = FromValue(ft, [a](TCtx &c) { return *a(c); }, n.pos);
+        TExpr e = FromValue(
+            ft, [a](TCtx &c) { return *a(c); }, n.pos);
         e.addr = a;
         e.readOnly = base.readOnly;
         if (ft->IsOrdinal())
@@ -423,7 +436,8 @@ TExpr TCompiler::fieldExpr(const TNode &n)
         return e;
     }
     TFnV bv = AsValue(base);
-    return FromValue(ft, [bv, k](TCtx &c) { return bv(c).p->items[size_t(k)]; }, n.pos);
+    return FromValue(
+        ft, [bv, k](TCtx &c) { return bv(c).p->items[size_t(k)]; }, n.pos);
 }
 
 TExpr TCompiler::methodCall(const TNode &n, const TNode &field,
@@ -433,8 +447,8 @@ TExpr TCompiler::methodCall(const TNode &n, const TNode &field,
     TExpr base = Expr(*field.a[0]);
     if (base.typeRef) { // TFont.Create, Exception.Create(...)
         const TType *t = base.typeRef;
-        TRoutine *ctor = t->kind == TKind::Class ? findMethod(t->cls, QStringLiteral("create"))
-                                                  : nullptr;
+        TRoutine *ctor =
+            t->kind == TKind::Class ? findMethod(t->cls, QStringLiteral("create")) : nullptr;
         if (!ctor || field.text.compare(QLatin1String("create"), Qt::CaseInsensitive) != 0) {
             Error(field.pos, QStringLiteral("Unknown identifier '%1'").arg(field.text));
             return TExpr{};
@@ -559,7 +573,8 @@ TExpr TCompiler::indexExpr(const TNode &n)
             base = e;
             continue;
         }
-        TExpr e = FromValue(et, [a](TCtx &c) { return *a(c); }, pos);
+        TExpr e = FromValue(
+            et, [a](TCtx &c) { return *a(c); }, pos);
         e.addr = a;
         e.readOnly = readOnly;
         if (et->IsOrdinal())
@@ -615,7 +630,8 @@ TExpr TCompiler::castExpr(const TType *to, const TNode &arg, const TPos &pos)
         return TExpr{};
     if (to->IsOrdinal() && e.type->IsOrdinal()) {
         TFnI f = AsInt(e);
-        TExpr out = Ordinal(to, [f, to](TCtx &c) { return WrapOrdinal(to, f(c)); }, pos);
+        TExpr out = Ordinal(
+            to, [f, to](TCtx &c) { return WrapOrdinal(to, f(c)); }, pos);
         out.isConst = e.isConst;
         return Fold(out);
     }
@@ -638,8 +654,8 @@ TExpr TCompiler::castExpr(const TType *to, const TNode &arg, const TPos &pos)
     return TExpr{};
 }
 
-TExpr TCompiler::callRoutine(TRoutine *r, const std::vector<const TNode *> &args,
-                             const TPos &pos, const TExpr *self)
+TExpr TCompiler::callRoutine(TRoutine *r, const std::vector<const TNode *> &args, const TPos &pos,
+                             const TExpr *self)
 {
     using TSetter = std::function<void(TCtx &, TValue *)>;
     std::vector<TSetter> setters;
@@ -687,11 +703,12 @@ TExpr TCompiler::callRoutine(TRoutine *r, const std::vector<const TNode *> &args
                 ok = false;
                 continue;
             }
-            if (!SameType(p.type, e.type) && !(p.type->kind == e.type->kind &&
-                                                p.type->kind == TKind::Integer &&
-                                                p.type->bits == e.type->bits)) {
-                Error(argNode.pos,
-                      QStringLiteral("Types of actual and formal var parameters must be identical"));
+            if (!SameType(p.type, e.type) &&
+                !(p.type->kind == e.type->kind && p.type->kind == TKind::Integer &&
+                  p.type->bits == e.type->bits)) {
+                Error(
+                    argNode.pos,
+                    QStringLiteral("Types of actual and formal var parameters must be identical"));
                 ok = false;
                 continue;
             }
@@ -777,7 +794,12 @@ TExpr TCompiler::unaryExpr(const TNode &n)
         if (e.type->kind == TKind::Integer) {
             TFnI f = e.i;
             const TType *t = IntegerResult(e.type, e.type);
-            out = neg ? Ordinal(t, [f, t](TCtx &c) { return WrapOrdinal(t, int64_t(0ull - uint64_t(f(c)))); }, n.pos)
+            out = neg ? Ordinal(
+                            t,
+                            [f, t](TCtx &c) {
+                                return WrapOrdinal(t, int64_t(0ull - uint64_t(f(c))));
+                            },
+                            n.pos)
                       : Ordinal(t, f, n.pos);
         } else if (e.type->kind == TKind::Real) {
             TFnR f = e.r;
@@ -789,10 +811,12 @@ TExpr TCompiler::unaryExpr(const TNode &n)
     } else if (n.op == QLatin1String("not")) {
         TFnI f = e.i;
         if (e.type->kind == TKind::Boolean) {
-            out = Ordinal(&B().Boolean, [f](TCtx &c) { return int64_t(!f(c)); }, n.pos);
+            out = Ordinal(
+                &B().Boolean, [f](TCtx &c) { return int64_t(!f(c)); }, n.pos);
         } else if (e.type->kind == TKind::Integer) {
             const TType *t = e.type->bits < 32 ? &B().Integer : e.type;
-            out = Ordinal(t, [f, t](TCtx &c) { return WrapOrdinal(t, ~f(c)); }, n.pos);
+            out = Ordinal(
+                t, [f, t](TCtx &c) { return WrapOrdinal(t, ~f(c)); }, n.pos);
         } else {
             Error(n.pos, QStringLiteral("Operator not applicable to this operand type"));
             return TExpr{};
@@ -898,36 +922,44 @@ TExpr TCompiler::compareExpr(const TNode &n, const TExpr &l, const TExpr &r)
             TFnI a = l.i, b = r.i;
             switch (code) { // the loops' conditions: no switch at run time
             case 0:
-                return Ordinal(boolT, [a, b](TCtx &c) { return int64_t(a(c) == b(c)); }, n.pos);
+                return Ordinal(
+                    boolT, [a, b](TCtx &c) { return int64_t(a(c) == b(c)); }, n.pos);
             case 1:
-                return Ordinal(boolT, [a, b](TCtx &c) { return int64_t(a(c) != b(c)); }, n.pos);
+                return Ordinal(
+                    boolT, [a, b](TCtx &c) { return int64_t(a(c) != b(c)); }, n.pos);
             case 2:
-                return Ordinal(boolT, [a, b](TCtx &c) { return int64_t(a(c) < b(c)); }, n.pos);
+                return Ordinal(
+                    boolT, [a, b](TCtx &c) { return int64_t(a(c) < b(c)); }, n.pos);
             case 3:
-                return Ordinal(boolT, [a, b](TCtx &c) { return int64_t(a(c) > b(c)); }, n.pos);
+                return Ordinal(
+                    boolT, [a, b](TCtx &c) { return int64_t(a(c) > b(c)); }, n.pos);
             case 4:
-                return Ordinal(boolT, [a, b](TCtx &c) { return int64_t(a(c) <= b(c)); }, n.pos);
+                return Ordinal(
+                    boolT, [a, b](TCtx &c) { return int64_t(a(c) <= b(c)); }, n.pos);
             default:
-                return Ordinal(boolT, [a, b](TCtx &c) { return int64_t(a(c) >= b(c)); }, n.pos);
+                return Ordinal(
+                    boolT, [a, b](TCtx &c) { return int64_t(a(c) >= b(c)); }, n.pos);
             }
         }
         TFnR a = AsReal(l), b = AsReal(r);
-        return Ordinal(boolT, [a, b, test](TCtx &c) { return test(a(c), b(c)); }, n.pos);
+        return Ordinal(
+            boolT, [a, b, test](TCtx &c) { return test(a(c), b(c)); }, n.pos);
     }
     if (lt->kind == TKind::Char && rt->kind == TKind::Char) {
         TFnI a = l.i, b = r.i;
-        return Ordinal(boolT, [a, b, test](TCtx &c) { return test(a(c), b(c)); }, n.pos);
+        return Ordinal(
+            boolT, [a, b, test](TCtx &c) { return test(a(c), b(c)); }, n.pos);
     }
     if (lt->IsStringLike() && rt->IsStringLike()) {
         TFnS a = AsStr(l), b = AsStr(r);
         return Ordinal(
-            boolT, [a, b, test](TCtx &c) { return test(QString::compare(a(c), b(c)), 0); },
-            n.pos);
+            boolT, [a, b, test](TCtx &c) { return test(QString::compare(a(c), b(c)), 0); }, n.pos);
     }
     if (lt->IsOrdinal() && rt->IsOrdinal() && lt->kind == rt->kind &&
         (lt->kind != TKind::Enum || Assignable(lt, rt))) {
         TFnI a = l.i, b = r.i;
-        return Ordinal(boolT, [a, b, test](TCtx &c) { return test(a(c), b(c)); }, n.pos);
+        return Ordinal(
+            boolT, [a, b, test](TCtx &c) { return test(a(c), b(c)); }, n.pos);
     }
     if (lt->kind == TKind::Set && rt->kind == TKind::Set && code != 2 && code != 3) {
         TFnV a = AsValue(l), b = AsValue(r);
@@ -948,17 +980,17 @@ TExpr TCompiler::compareExpr(const TNode &n, const TExpr &l, const TExpr &r)
             },
             n.pos);
     }
-    const bool refs = (lt->kind == TKind::Class || lt->kind == TKind::Nil ||
-                       lt->kind == TKind::DynArray) &&
-                      (rt->kind == TKind::Class || rt->kind == TKind::Nil ||
-                       rt->kind == TKind::DynArray);
+    const bool refs =
+        (lt->kind == TKind::Class || lt->kind == TKind::Nil || lt->kind == TKind::DynArray) &&
+        (rt->kind == TKind::Class || rt->kind == TKind::Nil || rt->kind == TKind::DynArray);
     if (refs && code <= 1) {
         TFnV a = AsValue(l), b = AsValue(r);
         return Ordinal(
             boolT, [a, b, code](TCtx &c) { return int64_t((a(c).p == b(c).p) == (code == 0)); },
             n.pos);
     }
-    Error(n.pos, QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(lt), TypeName(rt)));
+    Error(n.pos,
+          QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(lt), TypeName(rt)));
     return TExpr{};
 }
 
@@ -994,33 +1026,42 @@ TExpr TCompiler::binaryExpr(const TNode &n)
         TFnI a = l.i;
         if (r.isConst) {
             const auto bits = r.constValue.p ? r.constValue.p->bits : std::bitset<256>();
-            out = Ordinal(&b.Boolean, [a, bits](TCtx &c) {
-                const int64_t x = a(c);
-                return int64_t(x >= 0 && x < 256 && bits[size_t(x)]);
-            }, pos);
+            out = Ordinal(
+                &b.Boolean,
+                [a, bits](TCtx &c) {
+                    const int64_t x = a(c);
+                    return int64_t(x >= 0 && x < 256 && bits[size_t(x)]);
+                },
+                pos);
         } else {
             TFnV s = AsValue(r);
-            out = Ordinal(&b.Boolean, [a, s](TCtx &c) {
-                const int64_t x = a(c);
-                const TValue v = s(c);
-                return int64_t(x >= 0 && x < 256 && v.p && v.p->bits[size_t(x)]);
-            }, pos);
+            out = Ordinal(
+                &b.Boolean,
+                [a, s](TCtx &c) {
+                    const int64_t x = a(c);
+                    const TValue v = s(c);
+                    return int64_t(x >= 0 && x < 256 && v.p && v.p->bits[size_t(x)]);
+                },
+                pos);
         }
     } else if (op == QLatin1String("+") && (lt->IsStringLike() && rt->IsStringLike())) {
         TFnS a = AsStr(l), c2 = AsStr(r);
         out = Str([a, c2](TCtx &c) { return a(c) + c2(c); }, pos);
-    } else if ((op == QLatin1String("+") || op == QLatin1String("-") ||
-                op == QLatin1String("*")) && sets) {
+    } else if ((op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*")) &&
+               sets) {
         TFnV a = AsValue(l), c2 = AsValue(r);
         const int code = op == QLatin1String("+") ? 0 : op == QLatin1String("-") ? 1 : 2;
         const TType *t = lt->elem && lt->elem->kind != TKind::Void ? lt : rt;
-        out = Composite(t, [a, c2, code](TCtx &c) {
-            TValue v;
-            v.p = std::make_shared<TComposite>();
-            const auto x = a(c).p->bits, y = c2(c).p->bits;
-            v.p->bits = code == 0 ? (x | y) : code == 1 ? (x & ~y) : (x & y);
-            return v;
-        }, pos);
+        out = Composite(
+            t,
+            [a, c2, code](TCtx &c) {
+                TValue v;
+                v.p = std::make_shared<TComposite>();
+                const auto x = a(c).p->bits, y = c2(c).p->bits;
+                v.p->bits = code == 0 ? (x | y) : code == 1 ? (x & ~y) : (x & y);
+                return v;
+            },
+            pos);
     } else if (op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*")) {
         if (ints) {
             const TType *t = IntegerResult(lt, rt);
@@ -1028,14 +1069,50 @@ TExpr TCompiler::binaryExpr(const TNode &n)
             const bool wrap32 = t->bits == 32 && t->isSigned;
             // Unsigned arithmetic: wrapping without undefined behaviour.
             if (op == QLatin1String("+"))
-                out = wrap32 ? Ordinal(t, [a, c2](TCtx &c) { return int64_t(int32_t(uint32_t(a(c)) + uint32_t(c2(c)))); }, pos)
-                             : Ordinal(t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, int64_t(uint64_t(a(c)) + uint64_t(c2(c)))); }, pos);
+                out =
+                    wrap32
+                        ? Ordinal(
+                              t,
+                              [a, c2](TCtx &c) {
+                                  return int64_t(int32_t(uint32_t(a(c)) + uint32_t(c2(c))));
+                              },
+                              pos)
+                        : Ordinal(
+                              t,
+                              [a, c2, t](TCtx &c) {
+                                  return WrapOrdinal(t, int64_t(uint64_t(a(c)) + uint64_t(c2(c))));
+                              },
+                              pos);
             else if (op == QLatin1String("-"))
-                out = wrap32 ? Ordinal(t, [a, c2](TCtx &c) { return int64_t(int32_t(uint32_t(a(c)) - uint32_t(c2(c)))); }, pos)
-                             : Ordinal(t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, int64_t(uint64_t(a(c)) - uint64_t(c2(c)))); }, pos);
+                out =
+                    wrap32
+                        ? Ordinal(
+                              t,
+                              [a, c2](TCtx &c) {
+                                  return int64_t(int32_t(uint32_t(a(c)) - uint32_t(c2(c))));
+                              },
+                              pos)
+                        : Ordinal(
+                              t,
+                              [a, c2, t](TCtx &c) {
+                                  return WrapOrdinal(t, int64_t(uint64_t(a(c)) - uint64_t(c2(c))));
+                              },
+                              pos);
             else
-                out = wrap32 ? Ordinal(t, [a, c2](TCtx &c) { return int64_t(int32_t(uint32_t(a(c)) * uint32_t(c2(c)))); }, pos)
-                             : Ordinal(t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, int64_t(uint64_t(a(c)) * uint64_t(c2(c)))); }, pos);
+                out =
+                    wrap32
+                        ? Ordinal(
+                              t,
+                              [a, c2](TCtx &c) {
+                                  return int64_t(int32_t(uint32_t(a(c)) * uint32_t(c2(c))));
+                              },
+                              pos)
+                        : Ordinal(
+                              t,
+                              [a, c2, t](TCtx &c) {
+                                  return WrapOrdinal(t, int64_t(uint64_t(a(c)) * uint64_t(c2(c))));
+                              },
+                              pos);
         } else if (nums) {
             TFnR a = AsReal(l), c2 = AsReal(r);
             if (op == QLatin1String("+"))
@@ -1051,45 +1128,60 @@ TExpr TCompiler::binaryExpr(const TNode &n)
         if (!nums)
             return mismatch();
         TFnR a = AsReal(l), c2 = AsReal(r);
-        out = Real([a, c2, pos](TCtx &c) {
-            const double x = a(c), y = c2(c);
-            if (y == 0)
-                ThrowRunError(c, QStringLiteral("Division by zero"), pos);
-            return x / y;
-        }, pos);
+        out = Real(
+            [a, c2, pos](TCtx &c) {
+                const double x = a(c), y = c2(c);
+                if (y == 0)
+                    ThrowRunError(c, QStringLiteral("Division by zero"), pos);
+                return x / y;
+            },
+            pos);
     } else if (op == QLatin1String("div") || op == QLatin1String("mod")) {
         if (!ints)
             return mismatch();
         const TType *t = IntegerResult(lt, rt);
         TFnI a = l.i, c2 = r.i;
         if (op == QLatin1String("div"))
-            out = Ordinal(t, [a, c2, t, pos](TCtx &c) {
-                const int64_t x = a(c);
-                return WrapOrdinal(t, divInt(c, x, c2(c), pos));
-            }, pos);
+            out = Ordinal(
+                t,
+                [a, c2, t, pos](TCtx &c) {
+                    const int64_t x = a(c);
+                    return WrapOrdinal(t, divInt(c, x, c2(c), pos));
+                },
+                pos);
         else
-            out = Ordinal(t, [a, c2, t, pos](TCtx &c) {
-                const int64_t x = a(c);
-                return WrapOrdinal(t, modInt(c, x, c2(c), pos));
-            }, pos);
+            out = Ordinal(
+                t,
+                [a, c2, t, pos](TCtx &c) {
+                    const int64_t x = a(c);
+                    return WrapOrdinal(t, modInt(c, x, c2(c), pos));
+                },
+                pos);
     } else if (op == QLatin1String("and") || op == QLatin1String("or") ||
                op == QLatin1String("xor")) {
         TFnI a = l.i, c2 = r.i;
         if (bools) {
             if (op == QLatin1String("and"))
-                out = Ordinal(&b.Boolean, [a, c2](TCtx &c) { return int64_t(a(c) && c2(c)); }, pos);
+                out = Ordinal(
+                    &b.Boolean, [a, c2](TCtx &c) { return int64_t(a(c) && c2(c)); }, pos);
             else if (op == QLatin1String("or"))
-                out = Ordinal(&b.Boolean, [a, c2](TCtx &c) { return int64_t(a(c) || c2(c)); }, pos);
+                out = Ordinal(
+                    &b.Boolean, [a, c2](TCtx &c) { return int64_t(a(c) || c2(c)); }, pos);
             else
-                out = Ordinal(&b.Boolean, [a, c2](TCtx &c) { return int64_t((a(c) != 0) != (c2(c) != 0)); }, pos);
+                out = Ordinal(
+                    &b.Boolean, [a, c2](TCtx &c) { return int64_t((a(c) != 0) != (c2(c) != 0)); },
+                    pos);
         } else if (ints) {
             const TType *t = IntegerResult(lt, rt);
             if (op == QLatin1String("and"))
-                out = Ordinal(t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, a(c) & c2(c)); }, pos);
+                out = Ordinal(
+                    t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, a(c) & c2(c)); }, pos);
             else if (op == QLatin1String("or"))
-                out = Ordinal(t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, a(c) | c2(c)); }, pos);
+                out = Ordinal(
+                    t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, a(c) | c2(c)); }, pos);
             else
-                out = Ordinal(t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, a(c) ^ c2(c)); }, pos);
+                out = Ordinal(
+                    t, [a, c2, t](TCtx &c) { return WrapOrdinal(t, a(c) ^ c2(c)); }, pos);
         } else {
             return mismatch();
         }
@@ -1100,17 +1192,23 @@ TExpr TCompiler::binaryExpr(const TNode &n)
         TFnI a = l.i, c2 = r.i;
         const int width = t->bits;
         if (op == QLatin1String("shl"))
-            out = Ordinal(t, [a, c2, t, width](TCtx &c) {
-                const uint64_t x = uint64_t(a(c));
-                return WrapOrdinal(t, int64_t(x << (uint64_t(c2(c)) & uint64_t(width - 1))));
-            }, pos);
+            out = Ordinal(
+                t,
+                [a, c2, t, width](TCtx &c) {
+                    const uint64_t x = uint64_t(a(c));
+                    return WrapOrdinal(t, int64_t(x << (uint64_t(c2(c)) & uint64_t(width - 1))));
+                },
+                pos);
         else
-            out = Ordinal(t, [a, c2, t, width](TCtx &c) {
-                uint64_t x = uint64_t(a(c));
-                if (width == 32)
-                    x &= 0xFFFFFFFFull;
-                return WrapOrdinal(t, int64_t(x >> (uint64_t(c2(c)) & uint64_t(width - 1))));
-            }, pos);
+            out = Ordinal(
+                t,
+                [a, c2, t, width](TCtx &c) {
+                    uint64_t x = uint64_t(a(c));
+                    if (width == 32)
+                        x &= 0xFFFFFFFFull;
+                    return WrapOrdinal(t, int64_t(x >> (uint64_t(c2(c)) & uint64_t(width - 1))));
+                },
+                pos);
     } else {
         return mismatch();
     }

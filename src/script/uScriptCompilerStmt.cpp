@@ -41,7 +41,8 @@ TFnX discard(const TExpr &e)
 
 bool isName(const TNode &n, const char *name)
 {
-    return n.kind == TNodeKind::Name && n.text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return n.kind == TNodeKind::Name &&
+           n.text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
@@ -302,8 +303,9 @@ TFnX TCompiler::assignStmt(const TNode &n)
                     prop = &it.value();
             }
             if (!prop || !prop->set) {
-                Error(target.pos, prop ? QStringLiteral("Cannot assign to a read-only property")
-                                       : QStringLiteral("Unknown identifier '%1'").arg(target.text));
+                Error(target.pos, prop
+                                      ? QStringLiteral("Cannot assign to a read-only property")
+                                      : QStringLiteral("Unknown identifier '%1'").arg(target.text));
                 return nullptr;
             }
             TExpr e = value.kind == TNodeKind::SetCtor && prop->type->kind == TKind::Set
@@ -338,8 +340,8 @@ TFnX TCompiler::assignStmt(const TNode &n)
             if (!idx.type || !e.type)
                 return nullptr;
             if (!idx.type->IsOrdinal() || e.type->kind != TKind::Char) {
-                Error(value.pos, QStringLiteral("Incompatible types: 'Char' and '%1'")
-                                     .arg(TypeName(e.type)));
+                Error(value.pos,
+                      QStringLiteral("Incompatible types: 'Char' and '%1'").arg(TypeName(e.type)));
                 return nullptr;
             }
             TFnA a = base.addr;
@@ -491,9 +493,9 @@ TFnX TCompiler::caseStmt(const TNode &n)
                 continue;
             }
             if (text ? !lo.type->IsStringLike()
-                     : !(lo.type->IsOrdinal() && (Assignable(sel.type, lo.type) ||
-                                                  (lo.type->kind == TKind::Integer &&
-                                                   sel.type->kind == TKind::Integer)))) {
+                     : !(lo.type->IsOrdinal() &&
+                         (Assignable(sel.type, lo.type) ||
+                          (lo.type->kind == TKind::Integer && sel.type->kind == TKind::Integer)))) {
                 Error(l.pos, QStringLiteral("Incompatible types: '%1' and '%2'")
                                  .arg(TypeName(sel.type), TypeName(lo.type)));
                 ok = false;

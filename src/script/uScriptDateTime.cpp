@@ -7,11 +7,10 @@ namespace kscript {
 
 void DeclareFormatDateTime(TCompiler &cc)
 {
-    cc.DeclareRoutineGet(QStringLiteral("function FormatDateTime(const Format: string; DateTime: TDateTime): string;"),
-                         [](TCtx &, TValue *s, const TPos &) {
-                             s[0].s = QString::number(s[2].d);
-                         },
-                         cc.StdScope());
+    cc.DeclareRoutineGet(
+        QStringLiteral(
+            "function FormatDateTime(const Format: string; DateTime: TDateTime): string;"),
+        [](TCtx &, TValue *s, const TPos &) { s[0].s = QString::number(s[2].d); }, cc.StdScope());
 }
 
 } // namespace kscript

@@ -192,7 +192,8 @@ bool TScriptEngine::Compile()
     cc.program->files = sources.files;
 
     std::stable_sort(cc.diags.begin(), cc.diags.end(), [](const TDiag &a, const TDiag &b) {
-        return std::tie(a.pos.file, a.pos.row, a.pos.col) < std::tie(b.pos.file, b.pos.row, b.pos.col);
+        return std::tie(a.pos.file, a.pos.row, a.pos.col) <
+               std::tie(b.pos.file, b.pos.row, b.pos.col);
     });
     bool ok = true;
     for (const auto &x : cc.diags) {
@@ -211,7 +212,10 @@ bool TScriptEngine::Compile()
     return ok;
 }
 
-const QList<TScriptMessage> &TScriptEngine::CompilerMessages() const { return d->messages; }
+const QList<TScriptMessage> &TScriptEngine::CompilerMessages() const
+{
+    return d->messages;
+}
 
 bool TScriptEngine::Execute()
 {
@@ -241,6 +245,12 @@ bool TScriptEngine::Execute()
     return d->execError.isEmpty();
 }
 
-QString TScriptEngine::ExecErrorText() const { return d->execError; }
+QString TScriptEngine::ExecErrorText() const
+{
+    return d->execError;
+}
 
-void TScriptEngine::RequestStop() { d->stop.store(true); }
+void TScriptEngine::RequestStop()
+{
+    d->stop.store(true);
+}

@@ -61,8 +61,8 @@ public:
     TScriptEngine(const TScriptEngine &) = delete;
     TScriptEngine &operator=(const TScriptEngine &) = delete;
 
-    QStringList Script;          // the script text, one line per entry
-    QString FileName;            // the file the text came from ({$I} is relative to it)
+    QStringList Script;           // the script text, one line per entry
+    QString FileName;             // the file the text came from ({$I} is relative to it)
     bool UsePreProcessor = false; // {$I}, {$DEFINE}, {$IFDEF}... are honoured
     bool DebugInfo = false;
 

@@ -9,13 +9,14 @@ namespace kscript {
 bool IsKeyword(const QString &lowerWord)
 {
     static const QSet<QString> words = {
-        "and",    "array",     "begin",  "case",   "const",  "div",     "do",    "downto",
-        "else",   "end",       "except", "finally", "for",   "function", "if",   "in",
-        "mod",    "nil",       "not",    "of",     "or",     "procedure", "program", "raise",
-        "record", "repeat",    "set",    "shl",    "shr",    "then",    "to",    "try",
-        "type",   "until",     "var",    "while",  "with",   "xor",     "out",   "class",
-        "uses",   "inherited", "goto",   "label",  "packed", "unit",    "interface",
-        "implementation"};
+        "and",    "array",    "begin",  "case",      "const",     "div",
+        "do",     "downto",   "else",   "end",       "except",    "finally",
+        "for",    "function", "if",     "in",        "mod",       "nil",
+        "not",    "of",       "or",     "procedure", "program",   "raise",
+        "record", "repeat",   "set",    "shl",       "shr",       "then",
+        "to",     "try",      "type",   "until",     "var",       "while",
+        "with",   "xor",      "out",    "class",     "uses",      "inherited",
+        "goto",   "label",    "packed", "unit",      "interface", "implementation"};
     return words.contains(lowerWord);
 }
 

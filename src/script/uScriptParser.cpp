@@ -13,7 +13,10 @@ struct TDepth {
     ~TDepth() { --depth; }
 };
 
-TNodePtr node(TNodeKind k, const TPos &p) { return std::make_unique<TNode>(k, p); }
+TNodePtr node(TNodeKind k, const TPos &p)
+{
+    return std::make_unique<TNode>(k, p);
+}
 } // namespace
 
 TParser::TParser(std::vector<TToken> tokens, std::vector<TDiag> &diags)
@@ -35,7 +38,10 @@ void TParser::next()
         ++m_at;
 }
 
-bool TParser::AtEnd() const { return tok().kind == TTok::End; }
+bool TParser::AtEnd() const
+{
+    return tok().kind == TTok::End;
+}
 
 bool TParser::accept(const char *s)
 {
@@ -60,7 +66,10 @@ QString TParser::expectIdent()
     return name;
 }
 
-void TParser::fail(const QString &text) { failAt(tok().pos, text); }
+void TParser::fail(const QString &text)
+{
+    failAt(tok().pos, text);
+}
 
 void TParser::failAt(const TPos &pos, const QString &text)
 {
@@ -449,9 +458,8 @@ TNodePtr TParser::parseStatement()
         if (lower == QLatin1String("break") || lower == QLatin1String("continue")) {
             if (!tok(1).Is("(") && !tok(1).Is(":=")) {
                 next();
-                return node(lower == QLatin1String("break") ? TNodeKind::Break
-                                                            : TNodeKind::Continue,
-                            p);
+                return node(
+                    lower == QLatin1String("break") ? TNodeKind::Break : TNodeKind::Continue, p);
             }
         }
         auto target = parseFactor();
@@ -592,7 +600,8 @@ TNodePtr TParser::parseTry()
     expect("except");
     auto s = node(TNodeKind::TryExcept, p);
     s->a.push_back(std::move(body));
-    if (tok().kind == TTok::Ident && tok().text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
+    if (tok().kind == TTok::Ident &&
+        tok().text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
         while (tok().kind == TTok::Ident &&
                tok().text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
             auto arm = node(TNodeKind::OnArm, tok().pos);
@@ -661,8 +670,7 @@ TNodePtr TParser::parseSimple()
 TNodePtr TParser::parseTerm()
 {
     auto left = parseFactor();
-    while (is("*") || is("/") || is("div") || is("mod") || is("and") || is("shl") ||
-           is("shr")) {
+    while (is("*") || is("/") || is("div") || is("mod") || is("and") || is("shl") || is("shr")) {
         auto b = node(TNodeKind::Binary, tok().pos);
         b->op = tok().text;
         next();

@@ -26,7 +26,8 @@ public:
     bool AtEnd() const;
 
 private:
-    struct TFault {};
+    struct TFault {
+    };
 
     const TToken &tok(int ahead = 0) const;
     void next();

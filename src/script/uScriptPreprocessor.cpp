@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace kscript {
 
@@ -23,8 +23,8 @@ public:
     void Run(std::vector<TToken> tokens, int depth)
     {
         struct TBranch {
-            bool active;     // this branch's tokens are kept
-            bool outer;      // the enclosing branch is active
+            bool active; // this branch's tokens are kept
+            bool outer;  // the enclosing branch is active
             TPos pos;
             bool seenElse = false;
         };
@@ -46,8 +46,8 @@ public:
             if (word == QLatin1String("IFDEF") || word == QLatin1String("IFNDEF")) {
                 const bool defined = m_defines.contains(name);
                 const bool outer = active();
-                branches.push_back({outer && (word == QLatin1String("IFDEF") ? defined : !defined),
-                                    outer, t.pos});
+                branches.push_back(
+                    {outer && (word == QLatin1String("IFDEF") ? defined : !defined), outer, t.pos});
             } else if (word == QLatin1String("ELSE")) {
                 if (branches.empty() || branches.back().seenElse) {
                     error(t.pos, QStringLiteral("Misplaced {$ELSE}"));
@@ -78,11 +78,15 @@ public:
     std::vector<TToken> out;
 
 private:
-    void error(const TPos &pos, const QString &text) { m_diags.push_back({TDiag::Error, pos, text}); }
+    void error(const TPos &pos, const QString &text)
+    {
+        m_diags.push_back({TDiag::Error, pos, text});
+    }
 
     void include(const TPos &pos, QString name, int depth)
     {
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) &&
+            name.endsWith(QLatin1Char('\'')))
             name = name.mid(1, name.size() - 2);
         if (name.isEmpty()) {
             error(pos, QStringLiteral("File name expected"));

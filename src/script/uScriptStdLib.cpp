@@ -14,9 +14,15 @@ namespace kscript {
 
 namespace {
 
-const TBuiltinTypes &B() { return Builtins(); }
+const TBuiltinTypes &B()
+{
+    return Builtins();
+}
 
-[[noreturn]] void fail(TCtx &c, const QString &m, const TPos &p) { ThrowRunError(c, m, p); }
+[[noreturn]] void fail(TCtx &c, const QString &m, const TPos &p)
+{
+    ThrowRunError(c, m, p);
+}
 
 // Delphi's limit of a string or array is far beyond what a script should
 // hold; asking for more than this is the allocation failure of the script.
@@ -96,8 +102,14 @@ int64_t strToInt(TCtx &c, const QString &text, const TPos &pos, bool *okOut = nu
 // Dates: days since 30 December 1899, the time of day as the fraction.
 constexpr int64_t kJulianOfZero = 2415019;
 
-double dateNumber(const QDate &d) { return double(d.toJulianDay() - kJulianOfZero); }
-double timeNumber(const QTime &t) { return t.msecsSinceStartOfDay() / 86400000.0; }
+double dateNumber(const QDate &d)
+{
+    return double(d.toJulianDay() - kJulianOfZero);
+}
+double timeNumber(const QTime &t)
+{
+    return t.msecsSinceStartOfDay() / 86400000.0;
+}
 
 void decodeNumber(double n, QDate &date, QTime &time)
 {
@@ -313,8 +325,8 @@ void DeclareStandardLibrary(TCompiler &cc)
         if (!cc.DeclareRoutineGet(QLatin1String(heading), std::move(fn), std))
             qFatal("standard declaration %s", heading);
     };
-    cc.DeclareType(QStringLiteral("TReplaceFlags"), QStringLiteral("set of (rfReplaceAll, rfIgnoreCase)"),
-                   std);
+    cc.DeclareType(QStringLiteral("TReplaceFlags"),
+                   QStringLiteral("set of (rfReplaceAll, rfIgnoreCase)"), std);
     cc.DeclareType(QStringLiteral("TFloatFormat"),
                    QStringLiteral("(ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency)"), std);
 
@@ -342,7 +354,8 @@ void DeclareStandardLibrary(TCompiler &cc)
                 fail(c, QStringLiteral("Out of memory"), pos);
             s[0].s = s[2].i <= 0 ? QString() : QString(qsizetype(s[2].i), QChar(char16_t(s[1].i)));
         });
-    def("function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): string;",
+    def("function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): "
+        "string;",
         [](TCtx &, TValue *s, const TPos &) {
             const bool all = s[4].p && s[4].p->bits[0];
             const Qt::CaseSensitivity cs =
@@ -366,12 +379,12 @@ void DeclareStandardLibrary(TCompiler &cc)
         q.replace(QLatin1String("'"), QLatin1String("''"));
         s[0].s = QLatin1Char('\'') + q + QLatin1Char('\'');
     });
-    def("function CompareStr(const S1, S2: string): Integer;", [](TCtx &, TValue *s, const TPos &) {
-        s[0].i = QString::compare(s[1].s, s[2].s);
-    });
-    def("function CompareText(const S1, S2: string): Integer;", [](TCtx &, TValue *s, const TPos &) {
-        s[0].i = QString::compare(asciiCase(s[1].s, true), asciiCase(s[2].s, true));
-    });
+    def("function CompareStr(const S1, S2: string): Integer;",
+        [](TCtx &, TValue *s, const TPos &) { s[0].i = QString::compare(s[1].s, s[2].s); });
+    def("function CompareText(const S1, S2: string): Integer;",
+        [](TCtx &, TValue *s, const TPos &) {
+            s[0].i = QString::compare(asciiCase(s[1].s, true), asciiCase(s[2].s, true));
+        });
     def("function SameText(const S1, S2: string): Boolean;", [](TCtx &, TValue *s, const TPos &) {
         s[0].i = asciiCase(s[1].s, true) == asciiCase(s[2].s, true);
     });
@@ -384,8 +397,10 @@ void DeclareStandardLibrary(TCompiler &cc)
         [](TCtx &, TValue *s, const TPos &) { s[0].s = QString::number(s[1].i); });
     def("function IntToHex(Value: Int64; Digits: Integer): string;",
         [](TCtx &, TValue *s, const TPos &) {
-            s[0].s = QString::number(uint64_t(s[1].i), 16).toUpper().rightJustified(
-                qsizetype(std::clamp<int64_t>(s[2].i, 0, 32)), QLatin1Char('0'));
+            s[0].s = QString::number(uint64_t(s[1].i), 16)
+                         .toUpper()
+                         .rightJustified(qsizetype(std::clamp<int64_t>(s[2].i, 0, 32)),
+                                         QLatin1Char('0'));
         });
     def("function StrToInt(const S: string): Integer;", [](TCtx &c, TValue *s, const TPos &pos) {
         const int64_t v = strToInt(c, s[1].s, pos);
@@ -458,12 +473,10 @@ void DeclareStandardLibrary(TCompiler &cc)
         const QDateTime now = QDateTime::currentDateTime();
         s[0].d = dateNumber(now.date()) + timeNumber(now.time());
     });
-    def("function Date: TDateTime;", [](TCtx &, TValue *s, const TPos &) {
-        s[0].d = dateNumber(QDate::currentDate());
-    });
-    def("function Time: TDateTime;", [](TCtx &, TValue *s, const TPos &) {
-        s[0].d = timeNumber(QTime::currentTime());
-    });
+    def("function Date: TDateTime;",
+        [](TCtx &, TValue *s, const TPos &) { s[0].d = dateNumber(QDate::currentDate()); });
+    def("function Time: TDateTime;",
+        [](TCtx &, TValue *s, const TPos &) { s[0].d = timeNumber(QTime::currentTime()); });
     def("function EncodeDate(Year, Month, Day: Word): TDateTime;",
         [](TCtx &c, TValue *s, const TPos &pos) {
             const QDate d(int(s[1].i), int(s[2].i), int(s[3].i));
@@ -555,10 +568,12 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (e.type->kind == TKind::String) {
             if (e.addr) {
                 TFnA a = e.addr;
-                out = cc.Ordinal(&b.Integer, [a](TCtx &c) { return int64_t(a(c)->s.size()); }, pos);
+                out = cc.Ordinal(
+                    &b.Integer, [a](TCtx &c) { return int64_t(a(c)->s.size()); }, pos);
             } else {
                 TFnS f = e.s;
-                out = cc.Ordinal(&b.Integer, [f](TCtx &c) { return int64_t(f(c).size()); }, pos);
+                out = cc.Ordinal(
+                    &b.Integer, [f](TCtx &c) { return int64_t(f(c).size()); }, pos);
             }
             out.isConst = e.isConst;
             out = cc.Fold(out);
@@ -568,15 +583,21 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
             TFnV f = e.v;
             if (e.addr) {
                 TFnA a = e.addr;
-                out = cc.Ordinal(&b.Integer, [a](TCtx &c) {
-                    const TValue *v = a(c);
-                    return int64_t(v->p ? v->p->items.size() : 0);
-                }, pos);
+                out = cc.Ordinal(
+                    &b.Integer,
+                    [a](TCtx &c) {
+                        const TValue *v = a(c);
+                        return int64_t(v->p ? v->p->items.size() : 0);
+                    },
+                    pos);
             } else {
-                out = cc.Ordinal(&b.Integer, [f](TCtx &c) {
-                    const TValue v = f(c);
-                    return int64_t(v.p ? v.p->items.size() : 0);
-                }, pos);
+                out = cc.Ordinal(
+                    &b.Integer,
+                    [f](TCtx &c) {
+                        const TValue v = f(c);
+                        return int64_t(v.p ? v.p->items.size() : 0);
+                    },
+                    pos);
             }
         } else if (e.type->kind == TKind::StaticArray) {
             out = cc.Constant(&b.Integer, TValue{e.type->Count(), 0, {}, {}}, pos);
@@ -629,7 +650,8 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (!need(2, 3))
             return true;
         TExpr s = arg(0), i = arg(1);
-        TExpr n = args.size() > 2 ? arg(2) : cc.Constant(&b.Integer, TValue{INT32_MAX, 0, {}, {}}, pos);
+        TExpr n =
+            args.size() > 2 ? arg(2) : cc.Constant(&b.Integer, TValue{INT32_MAX, 0, {}, {}}, pos);
         if (!s.type || !i.type || !n.type)
             return true;
         if (i.type->kind != TKind::Integer)
@@ -639,30 +661,36 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         TFnI fi = i.i, fn = n.i;
         if (s.type->IsStringLike()) {
             TFnS fs = cc.AsStr(s);
-            out = cc.Str([fs, fi, fn](TCtx &c) {
-                const QString t = fs(c);
-                int64_t from = std::max<int64_t>(fi(c), 1);
-                const int64_t count = fn(c);
-                if (from > t.size() || count <= 0)
-                    return QString();
-                return t.mid(qsizetype(from - 1), qsizetype(std::min<int64_t>(count, t.size())));
-            }, pos);
+            out = cc.Str(
+                [fs, fi, fn](TCtx &c) {
+                    const QString t = fs(c);
+                    int64_t from = std::max<int64_t>(fi(c), 1);
+                    const int64_t count = fn(c);
+                    if (from > t.size() || count <= 0)
+                        return QString();
+                    return t.mid(qsizetype(from - 1),
+                                 qsizetype(std::min<int64_t>(count, t.size())));
+                },
+                pos);
         } else if (s.type->kind == TKind::DynArray) {
             TFnV fa = s.v;
             const TType *et = s.type->elem;
-            out = cc.Composite(s.type, [fa, fi, fn, et](TCtx &c) {
-                const TValue a = fa(c);
-                TValue r;
-                const int64_t size = a.p ? int64_t(a.p->items.size()) : 0;
-                const int64_t from = std::clamp<int64_t>(fi(c), 0, size);
-                const int64_t count = std::clamp<int64_t>(fn(c), 0, size - from);
-                if (count > 0) {
-                    r.p = std::make_shared<TComposite>();
-                    for (int64_t k = from; k < from + count; ++k)
-                        r.p->items.push_back(CloneValue(a.p->items[size_t(k)], et));
-                }
-                return r;
-            }, pos);
+            out = cc.Composite(
+                s.type,
+                [fa, fi, fn, et](TCtx &c) {
+                    const TValue a = fa(c);
+                    TValue r;
+                    const int64_t size = a.p ? int64_t(a.p->items.size()) : 0;
+                    const int64_t from = std::clamp<int64_t>(fi(c), 0, size);
+                    const int64_t count = std::clamp<int64_t>(fn(c), 0, size - from);
+                    if (count > 0) {
+                        r.p = std::make_shared<TComposite>();
+                        for (int64_t k = from; k < from + count; ++k)
+                            r.p->items.push_back(CloneValue(a.p->items[size_t(k)], et));
+                    }
+                    return r;
+                },
+                pos);
         } else {
             return mismatch(args[0]);
         }
@@ -695,7 +723,7 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
     }
     if (name == QLatin1String("ord") || name == QLatin1String("chr") ||
         name == QLatin1String("succ") || name == QLatin1String("pred") ||
-        name == QLatin1String("odd") ) {
+        name == QLatin1String("odd")) {
         if (name == QLatin1String("odd"))
             return false;
         if (!need(1, 1))
@@ -709,11 +737,13 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (name == QLatin1String("ord")) {
             out = cc.Ordinal(e.type->bits == 64 ? &b.Int64 : &b.Integer, f, pos);
         } else if (name == QLatin1String("chr")) {
-            out = cc.Ordinal(&b.Char, [f](TCtx &c) { return int64_t(uint16_t(f(c))); }, pos);
+            out = cc.Ordinal(
+                &b.Char, [f](TCtx &c) { return int64_t(uint16_t(f(c))); }, pos);
         } else {
             const int64_t d = name == QLatin1String("succ") ? 1 : -1;
             const TType *t = e.type;
-            out = cc.Ordinal(t, [f, d, t](TCtx &c) { return WrapOrdinal(t, f(c) + d); }, pos);
+            out = cc.Ordinal(
+                t, [f, d, t](TCtx &c) { return WrapOrdinal(t, f(c) + d); }, pos);
         }
         out.isConst = e.isConst;
         out = cc.Fold(out);
@@ -734,14 +764,18 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
                               TValue{high ? t->hi : t->lo, 0, {}, {}}, pos);
         } else if (t->kind == TKind::DynArray && !e.typeRef) {
             TFnV f = e.v;
-            out = high ? cc.Ordinal(&b.Integer, [f](TCtx &c) {
-                             const TValue v = f(c);
-                             return int64_t(v.p ? v.p->items.size() : 0) - 1;
-                         }, pos)
+            out = high ? cc.Ordinal(
+                             &b.Integer,
+                             [f](TCtx &c) {
+                                 const TValue v = f(c);
+                                 return int64_t(v.p ? v.p->items.size() : 0) - 1;
+                             },
+                             pos)
                        : cc.Constant(&b.Integer, TValue{}, pos);
         } else if (t->kind == TKind::String && !e.typeRef) {
             TFnS f = e.s;
-            out = high ? cc.Ordinal(&b.Integer, [f](TCtx &c) { return int64_t(f(c).size()); }, pos)
+            out = high ? cc.Ordinal(
+                             &b.Integer, [f](TCtx &c) { return int64_t(f(c).size()); }, pos)
                        : cc.Constant(&b.Integer, TValue{1, 0, {}, {}}, pos);
         } else {
             return mismatch(args[0]);
@@ -819,21 +853,29 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (e.type->kind == TKind::Integer) {
             TFnI f = e.i;
             const TType *t = IntegerResult(e.type, e.type);
-            out = abs ? cc.Ordinal(t, [f, t](TCtx &c) {
-                            const int64_t x = f(c);
-                            return WrapOrdinal(t, x < 0 ? int64_t(0ull - uint64_t(x)) : x);
-                        }, pos)
-                      : cc.Ordinal(t, [f, t](TCtx &c) {
-                            const uint64_t x = uint64_t(f(c));
-                            return WrapOrdinal(t, int64_t(x * x));
-                        }, pos);
+            out = abs ? cc.Ordinal(
+                            t,
+                            [f, t](TCtx &c) {
+                                const int64_t x = f(c);
+                                return WrapOrdinal(t, x < 0 ? int64_t(0ull - uint64_t(x)) : x);
+                            },
+                            pos)
+                      : cc.Ordinal(
+                            t,
+                            [f, t](TCtx &c) {
+                                const uint64_t x = uint64_t(f(c));
+                                return WrapOrdinal(t, int64_t(x * x));
+                            },
+                            pos);
         } else if (e.type->kind == TKind::Real) {
             TFnR f = e.r;
             out = abs ? cc.Real([f](TCtx &c) { return std::fabs(f(c)); }, pos)
-                      : cc.Real([f](TCtx &c) {
-                            const double x = f(c);
-                            return x * x;
-                        }, pos);
+                      : cc.Real(
+                            [f](TCtx &c) {
+                                const double x = f(c);
+                                return x * x;
+                            },
+                            pos);
         } else {
             return mismatch(args[0]);
         }
@@ -850,16 +892,21 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         const bool mx = name == QLatin1String("max");
         if (x.type->kind == TKind::Integer && y.type->kind == TKind::Integer) {
             TFnI f = x.i, g = y.i;
-            out = cc.Ordinal(IntegerResult(x.type, y.type), [f, g, mx](TCtx &c) {
-                const int64_t a = f(c), b2 = g(c);
-                return mx ? std::max(a, b2) : std::min(a, b2);
-            }, pos);
+            out = cc.Ordinal(
+                IntegerResult(x.type, y.type),
+                [f, g, mx](TCtx &c) {
+                    const int64_t a = f(c), b2 = g(c);
+                    return mx ? std::max(a, b2) : std::min(a, b2);
+                },
+                pos);
         } else if (x.type->IsNumeric() && y.type->IsNumeric()) {
             TFnR f = cc.AsReal(x), g = cc.AsReal(y);
-            out = cc.Real([f, g, mx](TCtx &c) {
-                const double a = f(c), b2 = g(c);
-                return mx ? std::max(a, b2) : std::min(a, b2);
-            }, pos);
+            out = cc.Real(
+                [f, g, mx](TCtx &c) {
+                    const double a = f(c), b2 = g(c);
+                    return mx ? std::max(a, b2) : std::min(a, b2);
+                },
+                pos);
         } else {
             return mismatch(args[0]);
         }
@@ -871,9 +918,11 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (!need(0, 1))
             return true;
         if (args.empty()) {
-            out = cc.Real([](TCtx &) {
-                return std::uniform_real_distribution<double>(0.0, 1.0)(randomEngine());
-            }, pos);
+            out = cc.Real(
+                [](TCtx &) {
+                    return std::uniform_real_distribution<double>(0.0, 1.0)(randomEngine());
+                },
+                pos);
             return true;
         }
         TExpr n = arg(0);
@@ -882,12 +931,16 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (n.type->kind != TKind::Integer)
             return mismatch(args[0]);
         TFnI f = n.i;
-        out = cc.Ordinal(&b.Integer, [f](TCtx &c) {
-            const int64_t range = f(c);
-            if (range <= 0)
-                return int64_t(0);
-            return int64_t(std::uniform_int_distribution<int64_t>(0, range - 1)(randomEngine()));
-        }, pos);
+        out = cc.Ordinal(
+            &b.Integer,
+            [f](TCtx &c) {
+                const int64_t range = f(c);
+                if (range <= 0)
+                    return int64_t(0);
+                return int64_t(
+                    std::uniform_int_distribution<int64_t>(0, range - 1)(randomEngine()));
+            },
+            pos);
         return true;
     }
     if (name == QLatin1String("assigned")) {
@@ -899,7 +952,8 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
         if (e.type->kind != TKind::Class && e.type->kind != TKind::DynArray)
             return mismatch(args[0]);
         TFnV f = e.v;
-        out = cc.Ordinal(&b.Boolean, [f](TCtx &c) { return int64_t(f(c).p != nullptr); }, pos);
+        out = cc.Ordinal(
+            &b.Boolean, [f](TCtx &c) { return int64_t(f(c).p != nullptr); }, pos);
         return true;
     }
     if (name == QLatin1String("delete")) {
@@ -968,13 +1022,15 @@ bool CompileStandardCall(TCompiler &cc, const QString &name, const std::vector<c
             types.push_back(e.type);
         }
         TFnS fs = cc.AsStr(f);
-        out = cc.Str([fs, values, types, pos](TCtx &c) {
-            std::vector<TValue> vals;
-            vals.reserve(values.size());
-            for (const auto &v : values)
-                vals.push_back(v(c));
-            return formatText(c, fs(c), vals, types, pos);
-        }, pos);
+        out = cc.Str(
+            [fs, values, types, pos](TCtx &c) {
+                std::vector<TValue> vals;
+                vals.reserve(values.size());
+                for (const auto &v : values)
+                    vals.push_back(v(c));
+                return formatText(c, fs(c), vals, types, pos);
+            },
+            pos);
         return true;
     }
     return false;

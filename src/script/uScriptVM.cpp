@@ -22,15 +22,16 @@ const char *NativeStackLimit()
         pthread_attr_destroy(&attr);
     }
     char probe;
-    const char *here = &probe;
+    // As a number: the address of a local must not leave the function as a pointer to it.
+    const uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
     const size_t margin = 512 * 1024;
-    if (!addr || size < 2 * margin)
-        return here - 256 * 1024; // unknown: a small budget
-    const char *low = static_cast<const char *>(addr);
-    const size_t room = size_t(here - low);
-    if (room < 2 * margin)
-        return here - room / 2;
-    return low + margin;
+    uintptr_t limit = here - 256 * 1024; // unknown: a small budget
+    if (addr && size >= 2 * margin) {
+        const uintptr_t low = reinterpret_cast<uintptr_t>(addr);
+        const size_t room = size_t(here - low);
+        limit = room < 2 * margin ? here - room / 2 : low + margin;
+    }
+    return reinterpret_cast<const char *>(limit);
 }
 
 void CheckStack(TCtx &c, const TPos &pos)

@@ -38,7 +38,7 @@ struct TCtx {
     const std::atomic<bool> *stop = nullptr;
     const char *stackLimit = nullptr; // lowest native stack address we may reach
     std::vector<TCallRecord> calls;
-    TComposite *owner = nullptr;  // the composite holding the last element address
+    TComposite *owner = nullptr;         // the composite holding the last element address
     const TRunError *handling = nullptr; // the error of the innermost except block
     int stopTick = 0;
 };
@@ -56,7 +56,10 @@ void CheckStack(TCtx &c, const TPos &pos);
 // The native stack address below which a script must stop recursing.
 const char *NativeStackLimit();
 
-inline TValue *RefOf(const TValue &slot) { return reinterpret_cast<TValue *>(slot.i); }
+inline TValue *RefOf(const TValue &slot)
+{
+    return reinterpret_cast<TValue *>(slot.i);
+}
 
 using TFnI = std::function<int64_t(TCtx &)>;
 using TFnR = std::function<double(TCtx &)>;

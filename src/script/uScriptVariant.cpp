@@ -84,9 +84,8 @@ bool FromVariant(const QVariant &in, const TType *type, TValue &out)
             return false;
         if (in.typeId() == QMetaType::Double || in.typeId() == QMetaType::Float)
             return false;
-        out.i = WrapOrdinal(type, in.typeId() == QMetaType::ULongLong
-                                      ? qint64(in.toULongLong(&ok))
-                                      : in.toLongLong(&ok));
+        out.i = WrapOrdinal(type, in.typeId() == QMetaType::ULongLong ? qint64(in.toULongLong(&ok))
+                                                                      : in.toLongLong(&ok));
         return ok;
     case TKind::Boolean:
         if (!isNumber(in) || in.typeId() == QMetaType::Double)

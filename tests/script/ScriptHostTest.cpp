@@ -1,1 +1,203 @@
+// The host's side: declarations through the compile hook, values reaching
+// the bound routines, var parameters written back, Raise.
+#include "ScriptHost.h"
 
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every declaration text the host bridge makes, as it writes them.
+const char *const kHelperDeclarations[] = {
+    "function findfirst(dossier:widestring;masque:widestring):widestring;",
+    "function findnext:widestring;",
+    "procedure findclose;",
+    "procedure showmessage(z:string);",
+    "procedure sleep(milli:Cardinal);",
+    "procedure processmessages;",
+    "procedure forcedirectories(dir:widestring);",
+    "function changefileext(fichier:widestring;ext:widestring):widestring;",
+    "function deletefiletorecyclebin(fichier:widestring):Boolean;",
+    "procedure renamefile(oldfile,newname:widestring);",
+    "function extractfilename(fichier:widestring):widestring;",
+    "function extractfilepath(fichier:widestring):widestring;",
+    "function extractfileext(fichier:widestring):widestring;",
+};
+
+const std::pair<const char *, const char *> kTypeDeclarations[] = {
+    {"TAlignment", "(taLeftJustify, taRightJustify, taCenter)"},
+    {"HResult", "LongInt"},
+    {"TGUID", "record D1: LongWord; D2: Word; D3: Word; D4: array[0..7] of Byte; end;"},
+    {"TCLSID", "TGUID"},
+    {"TIID", "TGUID"},
+    {"TPoint", "record x,y: Longint; end;"},
+    {"TScrollBarKind", "(sbHorizontal, sbVertical)"},
+    {"TScrollBarInc", "SmallInt"},
+    {"TFormBorderStyle", "(bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)"},
+    {"TBorderStyle", "TFormBorderStyle"},
+    {"TWindowState", "(wsNormal, wsMinimized, wsMaximized)"},
+    {"TFormStyle", "(fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)"},
+    {"TPosition", "(poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
+                  "poDesktopCenter, poMainFormCenter, poOwnerFormCenter)"},
+    {"TPrintScale", "(poNone, poProportional, poPrintToFit)"},
+    {"TCloseAction", "(caNone, caHide, caFree, caMinimize)"},
+    {"TBorderIcon", "(biSystemMenu, biMinimize, biMaximize, biHelp)"},
+    {"TBorderIcons", "set of TBorderIcon"},
+    {"THELPCONTEXT", "Longint"},
+    {"TRect", "record Left, Top, Right, Bottom: Integer; end;"},
+    {"TEditCharCase", "(ecNormal, ecUpperCase, ecLowerCase)"},
+    {"TScrollStyle", "(ssNone, ssHorizontal, ssVertical, ssBoth)"},
+    {"TComboBoxStyle",
+     "(csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)"},
+    {"TCheckBoxState", "(cbUnchecked, cbChecked, cbGrayed)"},
+    {"TListBoxStyle", "(lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)"},
+    {"TScrollCode", "(scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, "
+                    "scBottom, scEndScroll)"},
+    {"TEOwnerDrawState", "(odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, "
+                         "odHotLight, odInactive, odNoAccel, odNoFocusRect, odReserved1, "
+                         "odReserved2, odComboBoxEdit)"},
+    {"TTextLayout", "( tlTop, tlCenter, tlBottom )"},
+    {"TOwnerDrawState", "set of TEOwnerDrawState"},
+    {"TSHORTCUT", "WORD"},
+    {"TSavePreferences", "(spRegistre,spPortable,spNone)"},
+};
+
+TEST(ScriptHost, EveryBridgeDeclarationIsAccepted)
+{
+    TTestHost host;
+    std::vector<std::string> failed;
+    host.declare = [&](TScriptEngine &e) {
+        for (const char *text : kHelperDeclarations)
+            if (!e.AddFunction(QString::fromLatin1(text), [](TScriptCall &) {}))
+                failed.push_back(text);
+        const std::tuple<const char *, const char *, qint64> constants[] = {
+            {"clMoneyGreen", "Integer", 12639424},
+            {"clSkyBlue", "Integer", 15780518},
+            {"clCream", "Integer", 15793151},
+            {"SecsPerDay", "Longint", 86400},
+            {"MSecPerDay", "Longint", 86400000}};
+        for (const auto &[name, type, value] : constants)
+            if (!e.AddConstant(QString::fromLatin1(name), QString::fromLatin1(type), value))
+                failed.push_back(name);
+        for (const auto &[name, text] : kTypeDeclarations)
+            if (!e.AddType(QString::fromLatin1(name), QString::fromLatin1(text)))
+                failed.push_back(name);
+        if (!e.AddStandardGraphics())
+            failed.push_back("graphics");
+    };
+    EXPECT_EQ(
+        host.Run("var p: TPoint; r: TRect; g: TGUID; b: TBorderIcons; s: TSHORTCUT;\n"
+                 "begin\n"
+                 "  p.x := 3; r.Right := p.x + MSecPerDay div SecsPerDay; g.D4[7] := 255;\n"
+                 "  b := [biHelp, biMinimize]; s := 65535;\n"
+                 "  if (biHelp in b) and not (biMaximize in b) then Print(IntToStr(r.Right));\n"
+                 "  Print(IntToStr(Ord(poPrintToFit)) + IntToStr(g.D4[7]) + IntToStr(s));\n"
+                 "  Print(IntToStr(clCream));\n"
+                 "end.")
+            .toStdString(),
+        "1003\n225565535\n15793151");
+    EXPECT_TRUE(failed.empty()) << failed.front();
+}
+
+TEST(ScriptHost, TakenNamesAndUnparsableTextsFail)
+{
+    TTestHost host;
+    std::vector<bool> results;
+    host.declare = [&](TScriptEngine &e) {
+        auto nop = [](TScriptCall &) {};
+        results = {
+            e.AddFunction(QStringLiteral("procedure Print(x: Integer);"), nop), // taken
+            e.AddFunction(QStringLiteral("procedure IntToStr;"), nop),          // standard
+            e.AddFunction(QStringLiteral("procedure (x: Integer);"), nop),
+            e.AddFunction(QStringLiteral("function f(x: TNoSuchType): Integer;"), nop),
+            e.AddFunction(QStringLiteral("function g(x: Integer)"), nop), // no result type
+            e.AddType(QStringLiteral("TPoint"), QStringLiteral("record x,y: Longint; end;")),
+            e.AddType(QStringLiteral("TPoint"), QStringLiteral("Integer")), // taken now
+            e.AddType(QStringLiteral("TBad"), QStringLiteral("record x: ; end;")),
+            e.AddType(QStringLiteral("TEnum2"), QStringLiteral("(alpha, Print)")), // Print taken
+            e.AddConstant(QStringLiteral("alpha"), QStringLiteral("Integer"), 1),
+            e.AddConstant(QStringLiteral("Print"), QStringLiteral("Integer"), 1),
+            e.AddConstant(QStringLiteral("k"), QStringLiteral("TNoSuchType"), 1),
+        };
+    };
+    // The compile goes on after the failed declarations.
+    EXPECT_EQ(host.Run("begin Print(IntToStr(alpha)); end.").toStdString(), "1");
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false, false, false, true, false, false,
+                                          false, true, false, false}));
+}
+
+TEST(ScriptHost, ValuesVarParametersAndResultsCrossAsVariants)
+{
+    TTestHost host;
+    QVariantList seen;
+    host.declare = [&](TScriptEngine &e) {
+        e.AddType(QStringLiteral("TPoint"), QStringLiteral("record x,y: Longint; end;"));
+        e.AddType(QStringLiteral("TColorish"), QStringLiteral("(red, green)"));
+        e.AddFunction(QStringLiteral("function Take(a: Integer; const s: widestring; c: TColor; "
+                                     "d: Double; b: Boolean; p: TPoint; e: TColorish; "
+                                     "ch: Char): Integer;"),
+                      [&](TScriptCall &call) {
+                          for (int k = 0; k < call.Count(); ++k)
+                              seen << call.Arg(k);
+                          call.SetResult(qint64(42));
+                      });
+        e.AddFunction(
+            QStringLiteral("procedure Grow(var p: TPoint; var s: string; var n: Cardinal);"),
+            [](TScriptCall &call) {
+                const QVariantList p = call.Arg(0).toList();
+                call.SetArg(0, QVariantList{p[0].toLongLong() + 1, p[1].toLongLong() * 2});
+                call.SetArg(1, call.Arg(1).toString() + QStringLiteral("!"));
+                call.SetArg(2, qint64(-1)); // wraps as the type does
+            });
+        e.AddFunction(QStringLiteral("function Half(x: Integer): Double;"),
+                      [](TScriptCall &call) { call.SetResult(call.Arg(0).toInt() / 2.0); });
+    };
+    EXPECT_EQ(
+        host.Run("var p: TPoint; s: string; n: Cardinal;\n"
+                 "begin\n"
+                 "  p.x := 5; p.y := -6;\n"
+                 "  Print(IntToStr(Take(7, 'wide', $FF00, 2.5, True, p, green, 'z')));\n"
+                 "  s := 'hey'; Grow(p, s, n);\n"
+                 "  Print(IntToStr(p.x) + ' ' + IntToStr(p.y) + ' ' + s + ' ' + IntToStr(n));\n"
+                 "  Print(FloatToStr(Half(5)));\n"
+                 "end.")
+            .toStdString(),
+        "42\n6 -12 hey! 4294967295\n2.5");
+    const QVariantList expected{qint64(7),      QStringLiteral("wide"),
+                                qint64(0xFF00), 2.5,
+                                true,           QVariantList{qint64(5), qint64(-6)},
+                                qint64(1),      QStringLiteral("z")};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(ScriptHost, RaiseIsAScriptExceptionAndAWrongResultAnError)
+{
+    TTestHost host;
+    host.declare = [&](TScriptEngine &e) {
+        e.AddFunction(QStringLiteral("procedure forcedirectories(dir:widestring);"),
+                      [](TScriptCall &call) {
+                          if (call.Arg(0).toString().isEmpty())
+                              call.Raise(QStringLiteral("Unable to create directory"));
+                      });
+        e.AddFunction(QStringLiteral("function Bad: Integer;"),
+                      [](TScriptCall &call) { call.SetResult(QStringLiteral("text")); });
+    };
+    EXPECT_EQ(
+        host.Run("begin\n"
+                 "  try forcedirectories(''); except on E: Exception do Print(E.Message); end;\n"
+                 "  forcedirectories('');\n"
+                 "end.")
+            .toStdString(),
+        "Unable to create directory\nerror: Unable to create directory at (3:3)");
+    EXPECT_EQ(host.Run("var i: Integer;\nbegin\n  i := Bad;\nend.").toStdString(),
+              "error: Host routine 'Bad' returned a value that is not a Integer at (3:8)");
+}
+
+TEST(ScriptHost, DeclarationsOutsideTheHookFail)
+{
+    TScriptEngine engine;
+    EXPECT_FALSE(engine.AddFunction(QStringLiteral("procedure p;"), [](TScriptCall &) {}));
+    EXPECT_FALSE(engine.AddType(QStringLiteral("T"), QStringLiteral("Integer")));
+    EXPECT_FALSE(engine.Execute()); // nothing compiled
+}
+
+} // namespace
