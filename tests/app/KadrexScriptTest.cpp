@@ -6,17 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct TScriptRun {
-    int status = -1;
-    QString out, err;
-};
+using TScriptRun = testsupport::TProgramRun;
 
 // The program with a settings folder of its own, its two streams apart.
 TScriptRun runScript(const QString &script, const QStringList &before = {})
@@ -29,24 +25,11 @@ TScriptRun runScript(const QString &script, const QStringList &before = {})
         return {};
     text.write(script.toUtf8());
     text.close();
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", config.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(testsupport::buildBinDir() + "/kadrex", QStringList(before)
-                                                              << "/script=" + file << "/exec"
-                                                              << "/quit");
-    TScriptRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return testsupport::runProgramApart(
+        testsupport::buildBinDir() + "/kadrex",
+        QStringList(before) << "/script=" + file << "/exec"
+                            << "/quit",
+        {{"XDG_CONFIG_HOME", config.path()}, {"QT_QPA_PLATFORM", "offscreen"}});
 }
 
 bool engineAbsent()
