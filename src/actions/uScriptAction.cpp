@@ -10,6 +10,7 @@ using namespace actionimpl;
 
 QStringList *MacroTarget = nullptr;
 bool MacroNesting = false;
+std::function<void(const QString &line)> MacroLineAdded;
 
 bool MacroRecordingLive()
 {
@@ -165,6 +166,8 @@ bool TCustomAbstractAction::RecordLine(const QString &line)
         return false;
     MacroTarget->append(line);
     MacroNesting = true;
+    if (MacroLineAdded)
+        MacroLineAdded(line);
     return true;
 }
 

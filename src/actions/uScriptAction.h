@@ -28,6 +28,8 @@ class TScriptHost;
 // actions its handlers change in turn record nothing.
 extern QStringList *MacroTarget;
 extern bool MacroNesting;
+// Told of each line added to MacroTarget (the script window shows it).
+extern std::function<void(const QString &line)> MacroLineAdded;
 
 // True when a macro is being recorded and no action is already recording.
 bool MacroRecordingLive();

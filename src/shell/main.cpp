@@ -17,6 +17,7 @@
 #include "uHelpForm.h"
 #include "uNvAppliMan.h"
 #include "uOptionsFrame.h"
+#include "uScriptForm.h"
 #include "uShortcutSuspend.h"
 #include "uShowFormActions.h"
 #include "uShowFormMenus.h"
@@ -70,9 +71,12 @@ void TShowForm::CreatePreferences(const TPrefsLocations &where)
     // the queued command line); at close it asks for a mode and saves.
     m_gp = new TNorvanePreferences(this, where);
     InstallSavePrefsDialog(*m_gp, this);
-    // Load order; saving runs backwards. The other lists join here as they
-    // come: ScriptForm's list and file manager first, then in ShowForm am,
-    // vidman, audman, NavMan, gpal, ficman.
+    if (TScriptForm *scripts = ScriptForm()) {
+        m_gp->AddList(QStringLiteral("ScriptForm"), scripts->al_script());
+        m_gp->AddList(QStringLiteral("ScriptForm"), scripts->ficman_script());
+    }
+    // Load order; saving runs backwards: ScriptForm's list and file manager
+    // first, then in ShowForm am, vidman, audman, NavMan, gpal, ficman.
     for (TCustomNvActionList *list : Lists())
         m_gp->AddList(objectName(), list);
 }
@@ -212,6 +216,7 @@ void TShowForm::TntFormCreate()
     WireIntervallo();
     WireInlay();
     WirePrivateFilters();
+    WireScripts();
     m_gp->titre = QLatin1String(product::kTitle);
     m_gp->version = product::versionText();
 }

@@ -45,6 +45,7 @@ class TDossiersFrame;
 class TNvAppliMan;
 class TOptionsFrame;
 class TAboutFrame;
+class TScriptForm;
 
 class TShowForm : public QMainWindow
 {
@@ -67,6 +68,8 @@ public:
     TFichierMan *ficman() const { return m_ficman; }
     TShowFormView *view() const { return m_view; }
     QMenu *videoContextMenu() const { return m_videoMenu; }
+    // The script window, created hidden by the application manager.
+    TScriptForm *ScriptForm() const;
 
     TNavMan *NavMan() const { return m_navMan; }
     TVideoMan *vidman() const { return m_vidman; }
@@ -129,6 +132,8 @@ private:
     void CreateMediaComponents();
     void WireNavigation();
     void WireEffects();
+    // The script host, the script settings and the help page (uShowFormScripts.cpp).
+    void WireScripts();
     void ShowStreamStates(bool video, bool audio);
     void ReportOpenFailure(const QString &path, const QString &reason);
     // Grab, copy, naming and the aspect commands (uShowFormGrab.cpp).

@@ -3,11 +3,10 @@
 #include "actions/uActionList.h"
 #include "actions/uScriptAction.h"
 #include "controls/uLinkEdit.h"
-#include "prefs/uProductInfo.h"
+#include "uScriptHighlighter.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -124,6 +123,7 @@ THelpForm::THelpForm(QWidget *owner) : QWidget(owner, Qt::Window)
     Syntax->setReadOnly(true);
     Syntax->setFont(QFont(QStringLiteral("Courier New")));
     Syntax->setFixedHeight(60);
+    new TScriptHighlighter(Syntax->document());
     SwitchLine = field(this, QColor(0xC0, 0xC0, 0xC0), 32);
     CommentText = field(this, palette().color(QPalette::Window), 80);
     QFont italic = CommentText->font();
@@ -216,19 +216,4 @@ bool THelpForm::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         ShowCurrent();
     return QWidget::event(event);
-}
-
-// ---------------------------------------------------------------------------
-
-QWidget *CreateScriptPlaceholder(QWidget *owner)
-{
-    auto *window = new QWidget(owner, Qt::Window);
-    window->setObjectName(QStringLiteral("ScriptForm"));
-    window->setWindowTitle(QStringLiteral("Scripts for ") + product::fullName());
-    auto *text = new QLabel(QStringLiteral("Scripts are not available in this build."), window);
-    text->setAlignment(Qt::AlignCenter);
-    auto *layout = new QVBoxLayout(window);
-    layout->addWidget(text);
-    window->resize(420, 160);
-    return window;
 }

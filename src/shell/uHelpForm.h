@@ -3,8 +3,7 @@
 // themselves. One tab per group of lists, each a list of script names that
 // can be sorted alphabetically, by shortcut or by switch; for the selected
 // action its shortcut, hint, script declaration, switch and comments.
-// Double-clicking an entry runs the action. And the script window's stand-in
-// for a build without the script language.
+// Double-clicking an entry runs the action.
 
 #include <QListWidget>
 #include <QPointer>
@@ -68,6 +67,3 @@ public:
 protected:
     bool event(QEvent *event) override;
 };
-
-// A window saying that scripts are not available in this build.
-QWidget *CreateScriptPlaceholder(QWidget *owner);

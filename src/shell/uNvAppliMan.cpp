@@ -6,6 +6,7 @@
 #include "prefs/uProductInfo.h"
 #include "uAboutFrame.h"
 #include "uHelpForm.h"
+#include "uScriptForm.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -162,7 +163,11 @@ void TNvAppliMan::AssignHandlers()
         };
         row.action->InternalFalseApply = [this, page] { ShowPage(page, false); };
     }
-    caScript->InternalTrueApply = [this] { ShowWindow(m_scriptWindow, true); };
+    caScript->InternalTrueApply = [this] {
+        if (auto *scripts = qobject_cast<TScriptForm *>(m_scriptWindow))
+            scripts->PrepareShow();
+        ShowWindow(m_scriptWindow, true);
+    };
     caScript->InternalFalseApply = [this] { ShowWindow(m_scriptWindow, false); };
     caHelp->InternalTrueApply = [this] { ShowWindow(m_helpWindow, true); };
     caHelp->InternalFalseApply = [this] { ShowWindow(m_helpWindow, false); };
@@ -199,12 +204,13 @@ void TNvAppliMan::CreateWindows(QWidget *owner)
 {
     auto *help = new THelpForm(owner);
     m_helpWindow = help;
-    m_scriptWindow = CreateScriptPlaceholder(owner);
-    for (QWidget *window : {m_helpWindow.data(), m_scriptWindow.data()}) {
+    auto *scripts = new TScriptForm(owner);
+    m_scriptWindow = scripts;
+    // F1 and F12 work from these windows too.
+    help->addActions({caHelp, caScript});
+    scripts->SetPageToggles(caHelp, caScript);
+    for (QWidget *window : {m_helpWindow.data(), m_scriptWindow.data()})
         window->installEventFilter(this);
-        // F1 and F12 work from these windows too.
-        window->addActions({caHelp, caScript});
-    }
 }
 
 void TNvAppliMan::SetWinControl(QWidget *window, int pageTop)

@@ -181,6 +181,8 @@ constexpr TActionDef kShowFormActions[] = {
      "ConserverScript", "", kStored, kOnLoad},
     {"waDossierScripts", Widestring, "DossierScripts", "", nullptr /* documents folder */, "",
      "cat_Scripts", "DossierScripts", "", kStored, kOnLoad},
+    {"waScriptFile", Widestring, "ScriptFile", "script", "", "", "cat_Scripts", "ScriptFile",
+     "Open a script file in the script window", kNotStored, kNotOnLoad},
 
     // Private decoder packages: the folder installs them, the switch uses them.
     {"waPrivateFolder", Widestring, "waLAVFolder", "privf", nullptr /* executable's folder */, "",

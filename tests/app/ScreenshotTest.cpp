@@ -1,5 +1,6 @@
 // scripts/screenshot on a wide clip: the PNG shows the clip's picture fitted
 // in the video panel, not a blank or black window.
+#include "MediaFixtures.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -81,4 +82,26 @@ TEST(Screenshot, ShowsTheWideClipFittedInTheVideoPanel)
         for (int x = box.left(); x <= box.right(); ++x)
             dark += qGray(shot.pixel(x, yy)) < 80;
     EXPECT_GT(dark, 100) << "the format and decoder labels are empty";
+}
+
+TEST(Screenshot, ShowsTheScriptWindowWithAMacro)
+{
+    for (const char *tool : {"Xvfb", "xwininfo", "gst-launch-1.0", "ffmpeg"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const QString clip = fixtures::mediaFixture("indexed.mkv");
+    ASSERT_FALSE(clip.isEmpty());
+    QTemporaryDir dir;
+    const QString png = dir.filePath("scripts.png");
+    qputenv("KADREX_BIN", (testsupport::buildBinDir() + "/kadrex").toUtf8());
+    qputenv("SCREENSHOT_WINDOW", "Scripts for");
+    QString output;
+    const int status = testsupport::runProgram(
+        QStringLiteral(KADREX_SOURCE_DIR "/scripts/screenshot"),
+        {clip, png, "/script=" KADREX_SOURCE_DIR "/scripts/screenshot-macro.txt", "/exec"}, &output,
+        90000);
+    qunsetenv("SCREENSHOT_WINDOW");
+    ASSERT_EQ(status, 0) << output.toStdString();
+    // The bounds the macro gives the window: 800 x 560.
+    EXPECT_EQ(QImage(png).size(), QSize(800, 560));
 }

@@ -83,6 +83,7 @@ const std::pair<const char *, const char *> kSwitches[] = {
     {"inter", "naIntervalloStart"},
     {"br", "naIntervalloBreak"},
     {"exec", "naExecuteScript"},
+    {"script", "waScriptFile"},
 };
 
 // Settings whose default the window computes at run time (folders).
@@ -110,7 +111,7 @@ QString key(const char *text)
 
 TEST(ShowFormActionTable, HoldsEachActionOfTheMainWindowOnce)
 {
-    EXPECT_EQ(table().size(), 69u);
+    EXPECT_EQ(table().size(), 70u);
     QSet<QString> names, scriptNames;
     for (const TActionDef &row : table()) {
         SCOPED_TRACE(row.name);

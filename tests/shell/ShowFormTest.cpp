@@ -20,7 +20,7 @@ TEST(ShowForm, WindowGeometryAndTitle)
     EXPECT_EQ(form.size(), TShowForm::kInitialSize);
     EXPECT_EQ(form.minimumSize(), QSize(708, 522));
     EXPECT_EQ(form.windowTitle(), "Kadrex 6.2.1 en by Norvane");
-    EXPECT_EQ(form.gpal()->Actions().size(), 69);
+    EXPECT_EQ(form.gpal()->Actions().size(), 70);
 }
 
 TEST(ShowForm, CommandLineRunsOnceAfterTheFirstShowAndQuits)

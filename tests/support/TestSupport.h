@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,17 @@ namespace testsupport {
 // given); returns its exit code, or -1 when it could not start or timed out.
 int runProgram(const QString &program, const QStringList &arguments, QString *output = nullptr,
                int timeoutMs = 120000);
+
+// A run with its exit status (-1: it did not end or crashed) and its two
+// streams apart.
+struct TProgramRun {
+    int status = -1;
+    QString out, err;
+};
+// environment: variables set for the program on top of this process's own.
+TProgramRun runProgramApart(const QString &program, const QStringList &arguments,
+                            const QList<QPair<QString, QString>> &environment = {},
+                            int timeoutMs = 60000);
 
 // Runs the program under test with a settings folder of this test process
 // (empty at first), so that no stored setting of the user leaks in.

@@ -11,25 +11,11 @@
 
 namespace {
 
-struct TRun {
-    int status = -1;
-    QString out, err;
-};
+using TRun = testsupport::TProgramRun;
 
 TRun probe(const QStringList &files)
 {
-    QProcess process;
-    process.start(testsupport::buildBinDir() + "/kadrex-probe", files);
-    TRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return testsupport::runProgramApart(testsupport::buildBinDir() + "/kadrex-probe", files);
 }
 
 TEST(ProbeTool, PrintsResolutionsAndTypes)
