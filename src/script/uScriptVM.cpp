@@ -34,11 +34,26 @@ const char *NativeStackLimit()
     return reinterpret_cast<const char *>(limit);
 }
 
-void CheckStack(TCtx &c, const TPos &pos)
+void ThrowStackOverflow(TCtx &c, const TPos &pos)
 {
-    char probe;
-    if (c.stackLimit && &probe < c.stackLimit)
-        ThrowRunError(c, QStringLiteral("Stack overflow"), pos);
+    ThrowRunError(c, QStringLiteral("Stack overflow"), pos);
+}
+
+void TSlotStack::nextChunk(size_t n)
+{
+    // A chunk holds the regs of many calls; one routine with more slots
+    // than that gets a chunk of its own size.
+    constexpr size_t kChunkSlots = 4096;
+    if (m_chunk == m_chunks.size())
+        m_chunks.emplace_back();
+    auto &[chunk, size] = m_chunks[m_chunk];
+    if (size < n) {
+        size = std::max(n, kChunkSlots);
+        chunk = std::make_unique<TValue[]>(size);
+    }
+    m_top = chunk.get();
+    m_end = m_top + size;
+    ++m_chunk;
 }
 
 namespace {
@@ -46,11 +61,7 @@ struct TFrameGuard {
     TCtx &c;
     TFrame *saved;
     TFrameGuard(TCtx &ctx, TFrame *f) : c(ctx), saved(ctx.frame) { c.frame = f; }
-    ~TFrameGuard()
-    {
-        c.frame = saved;
-        c.calls.pop_back();
-    }
+    ~TFrameGuard() { c.frame = saved; }
 };
 
 TFrame *staticLink(TCtx &c, int calleeLevel, int callerLevel)
@@ -72,7 +83,6 @@ void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos,
     CheckStack(c, callPos);
     for (const auto &[slot, type] : r.initSlots)
         regs[size_t(slot)] = DefaultValue(type);
-    c.calls.push_back({&r.name, callPos});
     TFrame frame{regs, staticLink(c, r.level, callerLevel)};
     TFrameGuard guard(c, &frame);
     try {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kscript {
@@ -26,9 +27,46 @@ struct TRunError {
     QString trace; // " in F called at (r:c)..." of the routines it unwound
 };
 
-struct TCallRecord {
-    const QString *name;
-    TPos pos;
+// The regs of the running calls, reused from call to call. Chunks never
+// move: frames, var parameters and static links point into them. Every slot
+// above the top is a default TValue, so a call's regs start out cleared.
+class TSlotStack
+{
+public:
+    struct TMark {
+        TValue *top, *end;
+        size_t chunk;
+    };
+    TValue *Push(int n, TMark &mark)
+    {
+        mark = {m_top, m_end, m_chunk};
+        if (m_end - m_top < n)
+            nextChunk(size_t(n));
+        TValue *regs = m_top;
+        m_top += n;
+        return regs;
+    }
+    // Clears the regs of the call that ends and returns to the caller's top.
+    void Pop(TValue *regs, int n, const TMark &mark)
+    {
+        for (TValue *v = regs, *e = regs + n; v != e; ++v) {
+            v->i = 0;
+            v->d = 0;
+            if (!v->s.isNull())
+                v->s = QString();
+            if (v->p)
+                v->p.reset();
+        }
+        m_top = mark.top;
+        m_end = mark.end;
+        m_chunk = mark.chunk;
+    }
+
+private:
+    void nextChunk(size_t n);
+    std::vector<std::pair<std::unique_ptr<TValue[]>, size_t>> m_chunks;
+    TValue *m_top = nullptr, *m_end = nullptr;
+    size_t m_chunk = 0; // the index of the chunk after the current one
 };
 
 struct TCtx {
@@ -37,10 +75,9 @@ struct TCtx {
     TFlow flow = TFlow::Normal;
     const std::atomic<bool> *stop = nullptr;
     const char *stackLimit = nullptr; // lowest native stack address we may reach
-    std::vector<TCallRecord> calls;
+    TSlotStack regStack;
     TComposite *owner = nullptr;         // the composite holding the last element address
     const TRunError *handling = nullptr; // the error of the innermost except block
-    int stopTick = 0;
 };
 
 [[noreturn]] void ThrowRunError(TCtx &c, const QString &message, const TPos &pos);
@@ -52,7 +89,12 @@ inline void CheckStop(TCtx &c, const TPos &pos)
         ThrowRunError(c, QStringLiteral("Script stopped"), pos);
 }
 
-void CheckStack(TCtx &c, const TPos &pos);
+[[noreturn]] void ThrowStackOverflow(TCtx &c, const TPos &pos);
+inline void CheckStack(TCtx &c, const TPos &pos)
+{
+    if (static_cast<const char *>(__builtin_frame_address(0)) < c.stackLimit)
+        ThrowStackOverflow(c, pos);
+}
 
 // A script is untrusted: a string or an array longer than these is the
 // script's allocation failure ("Out of memory"), not the host's.
