@@ -79,6 +79,26 @@ TEST(ScriptErrors, EndlessRecursionEndsInStackOverflow)
         << out.toStdString();
 }
 
+TEST(ScriptErrors, CallsAfterACaughtStackOverflowStartWithClearedRegs)
+{
+    // The overflow unwinds thousands of frames that held strings; the calls
+    // after it must get fresh regs (an empty Result), not their leftovers.
+    TTestHost host;
+    const QString out = host.Run(
+        "function Deep(n: Integer; const s: string): string;\n"
+        "var t: string;\n"
+        "begin t := s + IntToStr(n); Result := t; Result := Deep(n + 1, s); end;\n"
+        "function Grow(const s: string; n: Integer): string;\n"
+        "begin Result := Result + s; if n > 0 then Result := Result + Grow(s, n - 1); end;\n"
+        "begin\n"
+        "  try Deep(0, 'abc'); except on E: Exception do Print(E.Message); end;\n"
+        "  Print(Grow('x', 3));\n"
+        "  try Deep(0, 'abc'); except on E: Exception do Print(E.Message); end;\n"
+        "  Print(Grow('y', 2));\n"
+        "end.");
+    EXPECT_EQ(out.toStdString(), "Stack overflow\nxxxx\nStack overflow\nyyy");
+}
+
 TEST(ScriptErrors, AStopRequestEndsAnEndlessLoop)
 {
     TTestHost host;
@@ -91,6 +111,26 @@ TEST(ScriptErrors, AStopRequestEndsAnEndlessLoop)
     EXPECT_FALSE(host.engine.Execute());
     stopper->wait();
     EXPECT_EQ(host.engine.ExecErrorText().toStdString(), "Script stopped at (3:3)");
+}
+
+TEST(ScriptErrors, AStopRequestEndsRecursionWithoutLoops)
+{
+    // Fib(60) would run for ages and never loops: only the check at each
+    // call can end it.
+    TTestHost host;
+    ASSERT_TRUE(host.Compile("function F(n: Integer): Integer;\n"
+                             "begin if n < 2 then Result := n else Result := F(n - 1) + F(n - 2); "
+                             "end;\n"
+                             "begin\n  F(60);\nend."));
+    std::unique_ptr<QThread> stopper(QThread::create([&] {
+        QThread::msleep(50);
+        host.engine.RequestStop();
+    }));
+    stopper->start();
+    EXPECT_FALSE(host.engine.Execute());
+    stopper->wait();
+    EXPECT_TRUE(host.engine.ExecErrorText().startsWith(QStringLiteral("Script stopped at (2:")))
+        << host.engine.ExecErrorText().toStdString();
 }
 
 } // namespace
