@@ -56,45 +56,10 @@ void TSlotStack::nextChunk(size_t n)
     ++m_chunk;
 }
 
-namespace {
-struct TFrameGuard {
-    TCtx &c;
-    TFrame *saved;
-    TFrameGuard(TCtx &ctx, TFrame *f) : c(ctx), saved(ctx.frame) { c.frame = f; }
-    ~TFrameGuard() { c.frame = saved; }
-};
-
-TFrame *staticLink(TCtx &c, int calleeLevel, int callerLevel)
+void AddToTrace(TRunError &e, const TRoutine &r, const TPos &callPos)
 {
-    // A routine of the program has no enclosing frame; a nested one runs
-    // inside the frame of the routine it is declared in.
-    if (calleeLevel <= 1)
-        return nullptr;
-    TFrame *f = c.frame;
-    for (int k = callerLevel; k > calleeLevel - 1 && f; --k)
-        f = f->up;
-    return f;
-}
-} // namespace
-
-void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos, int callerLevel)
-{
-    CheckStop(c, callPos);
-    CheckStack(c, callPos);
-    for (const auto &[slot, type] : r.initSlots)
-        regs[size_t(slot)] = DefaultValue(type);
-    TFrame frame{regs, staticLink(c, r.level, callerLevel)};
-    TFrameGuard guard(c, &frame);
-    try {
-        r.body(c);
-    } catch (TRunError &e) {
-        e.trace += QStringLiteral(" in %1 called at (%2:%3)")
-                       .arg(r.name)
-                       .arg(callPos.row)
-                       .arg(callPos.col);
-        throw;
-    }
-    c.flow = TFlow::Normal;
+    e.trace +=
+        QStringLiteral(" in %1 called at (%2:%3)").arg(r.name).arg(callPos.row).arg(callPos.col);
 }
 
 } // namespace kscript

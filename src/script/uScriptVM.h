@@ -156,8 +156,44 @@ struct TCompiled {
     QStringList files;
 };
 
+void AddToTrace(TRunError &e, const TRoutine &r, const TPos &callPos);
+
+// The frame of the enclosing routine: none for a routine of the program, the
+// frame of the routine it is declared in for a nested one.
+inline TFrame *StaticLink(TCtx &c, int calleeLevel, int callerLevel)
+{
+    if (calleeLevel <= 1)
+        return nullptr;
+    TFrame *f = c.frame;
+    for (int k = callerLevel; k > calleeLevel - 1 && f; --k)
+        f = f->up;
+    return f;
+}
+
 // Runs the routine's body in a fresh frame whose regs the caller filled.
 // callerLevel: the nesting level of the code that calls (0 the main block).
-void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos, int callerLevel);
+// Inline: it is the heart of every call of a script routine.
+inline void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos,
+                         int callerLevel)
+{
+    CheckStop(c, callPos);
+    CheckStack(c, callPos);
+    for (const auto &[slot, type] : r.initSlots)
+        regs[size_t(slot)] = DefaultValue(type);
+    struct TFrameGuard {
+        TCtx &c;
+        TFrame frame;
+        TFrame *saved;
+        ~TFrameGuard() { c.frame = saved; }
+    } guard{c, {regs, StaticLink(c, r.level, callerLevel)}, c.frame};
+    c.frame = &guard.frame;
+    try {
+        r.body(c);
+    } catch (TRunError &e) {
+        AddToTrace(e, r, callPos);
+        throw;
+    }
+    c.flow = TFlow::Normal;
+}
 
 } // namespace kscript
