@@ -99,38 +99,32 @@ TEST(ScriptErrors, CallsAfterACaughtStackOverflowStartWithClearedRegs)
     EXPECT_EQ(out.toStdString(), "Stack overflow\nxxxx\nStack overflow\nyyy");
 }
 
-TEST(ScriptErrors, AStopRequestEndsAnEndlessLoop)
+TEST(ScriptErrors, AStopRequestEndsScriptsThatNeverEndByThemselves)
 {
-    TTestHost host;
-    ASSERT_TRUE(host.Compile("var i: Integer;\nbegin\n  while True do Inc(i);\nend."));
-    std::unique_ptr<QThread> stopper(QThread::create([&] {
-        QThread::msleep(50);
-        host.engine.RequestStop();
-    }));
-    stopper->start();
-    EXPECT_FALSE(host.engine.Execute());
-    stopper->wait();
-    EXPECT_EQ(host.engine.ExecErrorText().toStdString(), "Script stopped at (3:3)");
-}
-
-TEST(ScriptErrors, AStopRequestEndsRecursionWithoutLoops)
-{
-    // Fib(60) would run for ages and never loops: only the check at each
-    // call can end it.
-    TTestHost host;
-    ASSERT_TRUE(host.Compile("function F(n: Integer): Integer;\n"
-                             "begin if n < 2 then Result := n else Result := F(n - 1) + F(n - 2); "
-                             "end;\n"
-                             "begin\n  F(60);\nend."));
-    std::unique_ptr<QThread> stopper(QThread::create([&] {
-        QThread::msleep(50);
-        host.engine.RequestStop();
-    }));
-    stopper->start();
-    EXPECT_FALSE(host.engine.Execute());
-    stopper->wait();
-    EXPECT_TRUE(host.engine.ExecErrorText().startsWith(QStringLiteral("Script stopped at (2:")))
-        << host.engine.ExecErrorText().toStdString();
+    const struct {
+        const char *text;
+        const char *errorStart;
+    } cases[] = {
+        {"var i: Integer;\nbegin\n  while True do Inc(i);\nend.", "Script stopped at (3:3)"},
+        // Fib(60) runs for ages without a loop: only the check at each call ends it.
+        {"function F(n: Integer): Integer;\n"
+         "begin if n < 2 then Result := n else Result := F(n - 1) + F(n - 2); end;\n"
+         "begin\n  F(60);\nend.",
+         "Script stopped at (2:"},
+    };
+    for (const auto &k : cases) {
+        TTestHost host;
+        ASSERT_TRUE(host.Compile(k.text)) << k.text;
+        std::unique_ptr<QThread> stopper(QThread::create([&] {
+            QThread::msleep(50);
+            host.engine.RequestStop();
+        }));
+        stopper->start();
+        EXPECT_FALSE(host.engine.Execute());
+        stopper->wait();
+        EXPECT_TRUE(host.engine.ExecErrorText().startsWith(QLatin1String(k.errorStart)))
+            << host.engine.ExecErrorText().toStdString();
+    }
 }
 
 } // namespace
