@@ -48,8 +48,9 @@ void TSlotStack::nextChunk(size_t n)
         m_chunks.emplace_back();
     auto &[chunk, size] = m_chunks[m_chunk];
     if (size < n) {
-        size = std::max(n, kChunkSlots);
-        chunk = std::make_unique<TValue[]>(size);
+        const size_t wanted = std::max(n, kChunkSlots);
+        chunk = std::make_unique<TValue[]>(wanted); // may throw: size only after it
+        size = wanted;
     }
     m_top = chunk.get();
     m_end = m_top + size;
