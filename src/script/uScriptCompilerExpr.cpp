@@ -743,7 +743,7 @@ struct TPlan {
     std::vector<std::pair<int, TFnI>> ordinals; // all arguments plain ordinals
     TPos pos;
     int callerLevel;
-    void Run(TCtx &c, TValue *regs) const
+    [[gnu::always_inline]] void Run(TCtx &c, TValue *regs) const
     {
         if (!setters.empty())
             for (const auto &s : setters)
