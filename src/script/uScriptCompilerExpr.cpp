@@ -735,15 +735,15 @@ TExpr TCompiler::castExpr(const TType *to, const TNode &arg, const TPos &pos)
 }
 
 namespace {
-// The call's slots live on the native stack when they are few (their
-// count is read at run time: a forward routine gets its locals later).
+// The call's slots come from the context's slot stack (their count is read
+// at run time: a forward routine gets its locals later).
 struct TPlan {
     TRoutine *r;
     std::vector<std::function<void(TCtx &, TValue *)>> setters;
     std::vector<std::pair<int, TFnI>> ordinals; // all arguments plain ordinals
     TPos pos;
     int callerLevel;
-    void Run(TCtx &c, TValue *regs) const
+    [[gnu::always_inline]] void Run(TCtx &c, TValue *regs) const
     {
         if (!setters.empty())
             for (const auto &s : setters)
@@ -760,18 +760,18 @@ struct TPlan {
     }
     template <class Out> Out Call(TCtx &c, Out (*take)(TValue &)) const
     {
-        if (r->nslots <= 4) {
-            TValue regs[4];
-            Run(c, regs);
-            return take(regs[0]);
-        }
-        if (r->nslots <= 8) {
-            TValue regs[8];
-            Run(c, regs);
-            return take(regs[0]);
-        }
-        std::vector<TValue> regs(size_t(r->nslots));
-        Run(c, regs.data());
+        struct TRelease {
+            TCtx &c;
+            TValue *regs;
+            int n;
+            TSlotStack::TMark mark;
+            ~TRelease() { c.regStack.Pop(regs, n, mark); }
+        };
+        const int n = r->nslots;
+        TSlotStack::TMark mark;
+        TValue *regs = c.regStack.Push(n, mark);
+        TRelease release{c, regs, n, mark};
+        Run(c, regs);
         return take(regs[0]);
     }
 };

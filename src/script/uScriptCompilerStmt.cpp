@@ -410,6 +410,13 @@ TFnX TCompiler::assignStmt(const TNode &n)
                            (SameType(t.type, e.type) || t.type->kind != TKind::Integer);
         const int slot = sym ? sym->slot : 0;
         TFnI f = e.i;
+        if (plain && sym->level == m_level && m_level > 0 && e.leaf == 2) {
+            const int from = e.leafSlot; // a local copied to a local: no call
+            return [slot, from](TCtx &c) {
+                TValue *regs = c.frame->regs;
+                regs[slot].i = regs[from].i;
+            };
+        }
         if (plain && sym->level == m_level && m_level > 0)
             return [slot, f](TCtx &c) {
                 const int64_t v = f(c);

@@ -34,57 +34,33 @@ const char *NativeStackLimit()
     return reinterpret_cast<const char *>(limit);
 }
 
-void CheckStack(TCtx &c, const TPos &pos)
+void ThrowStackOverflow(TCtx &c, const TPos &pos)
 {
-    char probe;
-    if (c.stackLimit && &probe < c.stackLimit)
-        ThrowRunError(c, QStringLiteral("Stack overflow"), pos);
+    ThrowRunError(c, QStringLiteral("Stack overflow"), pos);
 }
 
-namespace {
-struct TFrameGuard {
-    TCtx &c;
-    TFrame *saved;
-    TFrameGuard(TCtx &ctx, TFrame *f) : c(ctx), saved(ctx.frame) { c.frame = f; }
-    ~TFrameGuard()
-    {
-        c.frame = saved;
-        c.calls.pop_back();
-    }
-};
-
-TFrame *staticLink(TCtx &c, int calleeLevel, int callerLevel)
+void TSlotStack::nextChunk(size_t n)
 {
-    // A routine of the program has no enclosing frame; a nested one runs
-    // inside the frame of the routine it is declared in.
-    if (calleeLevel <= 1)
-        return nullptr;
-    TFrame *f = c.frame;
-    for (int k = callerLevel; k > calleeLevel - 1 && f; --k)
-        f = f->up;
-    return f;
+    // A chunk holds the regs of many calls; one routine with more slots
+    // than that gets a chunk of its own size.
+    constexpr size_t kChunkSlots = 4096;
+    if (m_chunk == m_chunks.size())
+        m_chunks.emplace_back();
+    auto &[chunk, size] = m_chunks[m_chunk];
+    if (size < n) {
+        const size_t wanted = std::max(n, kChunkSlots);
+        chunk = std::make_unique<TValue[]>(wanted); // may throw: size only after it
+        size = wanted;
+    }
+    m_top = chunk.get();
+    m_end = m_top + size;
+    ++m_chunk;
 }
-} // namespace
 
-void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos, int callerLevel)
+void AddToTrace(TRunError &e, const TRoutine &r, const TPos &callPos)
 {
-    CheckStop(c, callPos);
-    CheckStack(c, callPos);
-    for (const auto &[slot, type] : r.initSlots)
-        regs[size_t(slot)] = DefaultValue(type);
-    c.calls.push_back({&r.name, callPos});
-    TFrame frame{regs, staticLink(c, r.level, callerLevel)};
-    TFrameGuard guard(c, &frame);
-    try {
-        r.body(c);
-    } catch (TRunError &e) {
-        e.trace += QStringLiteral(" in %1 called at (%2:%3)")
-                       .arg(r.name)
-                       .arg(callPos.row)
-                       .arg(callPos.col);
-        throw;
-    }
-    c.flow = TFlow::Normal;
+    e.trace +=
+        QStringLiteral(" in %1 called at (%2:%3)").arg(r.name).arg(callPos.row).arg(callPos.col);
 }
 
 } // namespace kscript

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kscript {
@@ -26,9 +27,46 @@ struct TRunError {
     QString trace; // " in F called at (r:c)..." of the routines it unwound
 };
 
-struct TCallRecord {
-    const QString *name;
-    TPos pos;
+// The regs of the running calls, reused from call to call. Chunks never
+// move: frames, var parameters and static links point into them. Every slot
+// above the top is a default TValue, so a call's regs start out cleared.
+class TSlotStack
+{
+public:
+    struct TMark {
+        TValue *top, *end;
+        size_t chunk;
+    };
+    TValue *Push(int n, TMark &mark)
+    {
+        mark = {m_top, m_end, m_chunk};
+        if (m_end - m_top < n)
+            nextChunk(size_t(n));
+        TValue *regs = m_top;
+        m_top += n;
+        return regs;
+    }
+    // Clears the regs of the call that ends and returns to the caller's top.
+    void Pop(TValue *regs, int n, const TMark &mark)
+    {
+        for (TValue *v = regs, *e = regs + n; v != e; ++v) {
+            v->i = 0;
+            v->d = 0;
+            if (!v->s.isNull())
+                v->s = QString();
+            if (v->p)
+                v->p.reset();
+        }
+        m_top = mark.top;
+        m_end = mark.end;
+        m_chunk = mark.chunk;
+    }
+
+private:
+    void nextChunk(size_t n);
+    std::vector<std::pair<std::unique_ptr<TValue[]>, size_t>> m_chunks;
+    TValue *m_top = nullptr, *m_end = nullptr;
+    size_t m_chunk = 0; // the index of the chunk after the current one
 };
 
 struct TCtx {
@@ -37,10 +75,9 @@ struct TCtx {
     TFlow flow = TFlow::Normal;
     const std::atomic<bool> *stop = nullptr;
     const char *stackLimit = nullptr; // lowest native stack address we may reach
-    std::vector<TCallRecord> calls;
+    TSlotStack regStack;
     TComposite *owner = nullptr;         // the composite holding the last element address
     const TRunError *handling = nullptr; // the error of the innermost except block
-    int stopTick = 0;
 };
 
 [[noreturn]] void ThrowRunError(TCtx &c, const QString &message, const TPos &pos);
@@ -52,7 +89,12 @@ inline void CheckStop(TCtx &c, const TPos &pos)
         ThrowRunError(c, QStringLiteral("Script stopped"), pos);
 }
 
-void CheckStack(TCtx &c, const TPos &pos);
+[[noreturn]] void ThrowStackOverflow(TCtx &c, const TPos &pos);
+inline void CheckStack(TCtx &c, const TPos &pos)
+{
+    if (static_cast<const char *>(__builtin_frame_address(0)) < c.stackLimit)
+        ThrowStackOverflow(c, pos);
+}
 
 // A script is untrusted: a string or an array longer than these is the
 // script's allocation failure ("Out of memory"), not the host's.
@@ -114,8 +156,44 @@ struct TCompiled {
     QStringList files;
 };
 
+void AddToTrace(TRunError &e, const TRoutine &r, const TPos &callPos);
+
+// The frame of the enclosing routine: none for a routine of the program, the
+// frame of the routine it is declared in for a nested one.
+inline TFrame *StaticLink(TCtx &c, int calleeLevel, int callerLevel)
+{
+    if (calleeLevel <= 1)
+        return nullptr;
+    TFrame *f = c.frame;
+    for (int k = callerLevel; k > calleeLevel - 1 && f; --k)
+        f = f->up;
+    return f;
+}
+
 // Runs the routine's body in a fresh frame whose regs the caller filled.
 // callerLevel: the nesting level of the code that calls (0 the main block).
-void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos, int callerLevel);
+// Inline: it is the heart of every call of a script routine.
+inline void EnterRoutine(TCtx &c, const TRoutine &r, TValue *regs, const TPos &callPos,
+                         int callerLevel)
+{
+    CheckStop(c, callPos);
+    CheckStack(c, callPos);
+    for (const auto &[slot, type] : r.initSlots)
+        regs[size_t(slot)] = DefaultValue(type);
+    struct TFrameGuard {
+        TCtx &c;
+        TFrame frame;
+        TFrame *saved;
+        ~TFrameGuard() { c.frame = saved; }
+    } guard{c, {regs, StaticLink(c, r.level, callerLevel)}, c.frame};
+    c.frame = &guard.frame;
+    try {
+        r.body(c);
+    } catch (TRunError &e) {
+        AddToTrace(e, r, callPos);
+        throw;
+    }
+    c.flow = TFlow::Normal;
+}
 
 } // namespace kscript

@@ -79,18 +79,52 @@ TEST(ScriptErrors, EndlessRecursionEndsInStackOverflow)
         << out.toStdString();
 }
 
-TEST(ScriptErrors, AStopRequestEndsAnEndlessLoop)
+TEST(ScriptErrors, CallsAfterACaughtStackOverflowStartWithClearedRegs)
 {
+    // The overflow unwinds thousands of frames that held strings; the calls
+    // after it must get fresh regs (an empty Result), not their leftovers.
     TTestHost host;
-    ASSERT_TRUE(host.Compile("var i: Integer;\nbegin\n  while True do Inc(i);\nend."));
-    std::unique_ptr<QThread> stopper(QThread::create([&] {
-        QThread::msleep(50);
-        host.engine.RequestStop();
-    }));
-    stopper->start();
-    EXPECT_FALSE(host.engine.Execute());
-    stopper->wait();
-    EXPECT_EQ(host.engine.ExecErrorText().toStdString(), "Script stopped at (3:3)");
+    const QString out = host.Run(
+        "function Deep(n: Integer; const s: string): string;\n"
+        "var t: string;\n"
+        "begin t := s + IntToStr(n); Result := t; Result := Deep(n + 1, s); end;\n"
+        "function Grow(const s: string; n: Integer): string;\n"
+        "begin Result := Result + s; if n > 0 then Result := Result + Grow(s, n - 1); end;\n"
+        "begin\n"
+        "  try Deep(0, 'abc'); except on E: Exception do Print(E.Message); end;\n"
+        "  Print(Grow('x', 3));\n"
+        "  try Deep(0, 'abc'); except on E: Exception do Print(E.Message); end;\n"
+        "  Print(Grow('y', 2));\n"
+        "end.");
+    EXPECT_EQ(out.toStdString(), "Stack overflow\nxxxx\nStack overflow\nyyy");
+}
+
+TEST(ScriptErrors, AStopRequestEndsScriptsThatNeverEndByThemselves)
+{
+    const struct {
+        const char *text;
+        const char *errorStart;
+    } cases[] = {
+        {"var i: Integer;\nbegin\n  while True do Inc(i);\nend.", "Script stopped at (3:3)"},
+        // Fib(60) runs for ages without a loop: only the check at each call ends it.
+        {"function F(n: Integer): Integer;\n"
+         "begin if n < 2 then Result := n else Result := F(n - 1) + F(n - 2); end;\n"
+         "begin\n  F(60);\nend.",
+         "Script stopped at (2:"},
+    };
+    for (const auto &k : cases) {
+        TTestHost host;
+        ASSERT_TRUE(host.Compile(k.text)) << k.text;
+        std::unique_ptr<QThread> stopper(QThread::create([&] {
+            QThread::msleep(50);
+            host.engine.RequestStop();
+        }));
+        stopper->start();
+        EXPECT_FALSE(host.engine.Execute());
+        stopper->wait();
+        EXPECT_TRUE(host.engine.ExecErrorText().startsWith(QLatin1String(k.errorStart)))
+            << host.engine.ExecErrorText().toStdString();
+    }
 }
 
 } // namespace
