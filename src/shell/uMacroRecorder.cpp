@@ -1,7 +1,7 @@
 #include "uMacroRecorder.h"
 
 #include "actions/uScriptAction.h"
-#include "capture/uDateTimeFormat.h"
+#include "script/uDateTimeFormat.h"
 
 TMacroRecorder::~TMacroRecorder()
 {

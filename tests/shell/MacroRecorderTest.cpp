@@ -6,7 +6,7 @@
 #include "actions/uActionTable.h"
 #include "actions/uNvScript.h"
 #include "actions/uScriptAction.h"
-#include "capture/uDateTimeFormat.h"
+#include "script/uDateTimeFormat.h"
 #include "shell/uShowFormActions.h"
 
 #include <gtest/gtest.h>
