@@ -3,7 +3,8 @@
 // driven through the command-line switches as a batch run would be; resident
 // memory and open descriptors are printed after 50, 250 and 500 openings.
 // Goal: after 500 openings at most 16 MiB above the figure after 50, and the
-// same number of descriptors.
+// same number of descriptors. BENCH_SOAK_OPENINGS=N runs N openings instead
+// (figures after N/10, N/2 and N), for a quick look while investigating.
 #include "FrameIndex.h"
 #include "MediaFixtures.h"
 #include "actions/uNvSwitch.h"
@@ -22,9 +23,15 @@
 
 namespace {
 
-constexpr int kOpenings = 500;
-constexpr int kReportAt[] = {50, 250, 500};
+constexpr int kDefaultOpenings = 500;
 constexpr double kGoalMiB = 16;
+
+int Openings()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("BENCH_SOAK_OPENINGS", &ok);
+    return ok && n >= 10 ? n : kDefaultOpenings;
+}
 
 // The VmRSS line of /proc/self/status, in KiB.
 long ResidentKiB()
@@ -81,11 +88,14 @@ int main(int argc, char **argv)
     RunSwitches(form, {"/savfold=" + out.path(), "/addi=1", "/iex=1", "/ci=false"});
     const QString image = QDir(out.path()).filePath(QStringLiteral("Kadrex_001.jpg"));
 
-    std::printf("%9s %12s %12s %6s\n", "openings", "VmRSS KiB", "above 50", "fds");
+    const int openings = Openings();
+    const int reportAt[] = {openings / 10, openings / 2, openings};
+    std::printf("%9s %12s %12s %6s\n", "openings", "VmRSS KiB",
+                qPrintable(QStringLiteral("above %1").arg(reportAt[0])), "fds");
     long base = 0;
     int baseFds = 0, wrong = 0;
     bool met = true;
-    for (int n = 1; n <= kOpenings; ++n) {
+    for (int n = 1; n <= openings; ++n) {
         const QString &clip = clips[(n - 1) % clips.size()];
         const int frame = (n * 7) % (fixtures::kIndexedFrames - 2);
         RunSwitches(form, {"/o=" + clip,
@@ -98,23 +108,23 @@ int main(int argc, char **argv)
         QFile::remove(image);
         form.closefile();
         QCoreApplication::processEvents();
-        for (int at : kReportAt) {
+        for (int at : reportAt) {
             if (n != at)
                 continue;
             const long rss = ResidentKiB();
             const int fds = OpenDescriptors();
-            if (at == kReportAt[0]) {
+            if (at == reportAt[0]) {
                 base = rss;
                 baseFds = fds;
             }
             std::printf("%9d %12ld %12ld %6d\n", n, rss, rss - base, fds);
             std::fflush(stdout);
-            if (at == kOpenings)
+            if (at == openings)
                 met = (rss - base) <= long(kGoalMiB * 1024) && fds == baseFds;
         }
     }
-    std::printf("wrong or missing grabs: %d of %d\n", wrong, kOpenings);
-    std::printf("goal (<= %.0f MiB growth from 50 to %d, same descriptors): %s\n", kGoalMiB,
-                kOpenings, met ? "met" : "NOT met");
+    std::printf("wrong or missing grabs: %d of %d\n", wrong, openings);
+    std::printf("goal (<= %.0f MiB growth from %d to %d, same descriptors): %s\n", kGoalMiB,
+                reportAt[0], openings, met ? "met" : "NOT met");
     return met && wrong == 0 ? 0 : 1;
 }

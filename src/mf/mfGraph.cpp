@@ -100,6 +100,9 @@ GstBusSyncReply TMfGraph::busSync(GstBus *, GstMessage *message, gpointer data)
     default:
         break;
     }
+    // A sync handler that drops a message owns it: each one holds its source
+    // element, and through it the element's pads, tasks and buffers.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -256,6 +256,35 @@ TEST_F(GrapheManTest, RemoveChains)
     EXPECT_EQ(graph()->Filters(), (QList<GstElement *>{src, sink}));
 }
 
+// What a closed file leaves behind: once out of the graph, the filters that
+// ran, paused and stopped are gone (no message of theirs still holds them).
+TEST_F(GrapheManTest, RemovedFiltersAreReleased)
+{
+    GstElement *src = make("videotestsrc"), *pass = make("identity"), *sink = fakeSink("sink");
+    g_object_set(src, "num-buffers", 5, nullptr);
+    GWeakRef refs[3];
+    int i = 0;
+    for (GstElement *e : {src, pass, sink})
+        g_weak_ref_init(&refs[i++], e);
+    graph()->AddFilter(src, "Source");
+    graph()->AddFilter(pass, "Pass");
+    graph()->AddFilter(sink, "Sink");
+    graph()->ConnectDirect(mf::Pin(src, 0), mf::Pin(pass, 0));
+    graph()->ConnectDirect(mf::Pin(pass, 1), mf::Pin(sink, 0));
+    ASSERT_TRUE(session.Pause());
+    ASSERT_TRUE(session.Play());
+    ASSERT_TRUE(session.Stop());
+    graph()->RemoveAll();
+    QCoreApplication::sendPostedEvents();
+    for (GWeakRef &ref : refs) {
+        gpointer alive = g_weak_ref_get(&ref);
+        EXPECT_EQ(alive, nullptr) << GST_OBJECT_NAME(alive) << " is still referenced";
+        if (alive)
+            g_object_unref(alive);
+        g_weak_ref_clear(&ref);
+    }
+}
+
 TEST_F(GrapheManTest, UniqueNamesAndIntelligentConnect)
 {
     GstElement *first = make("identity");
