@@ -1,4 +1,5 @@
 #include "uNvScript.h"
+#include "uNvScriptTypes.h"
 
 #include "uScriptAction.h"
 
@@ -11,57 +12,6 @@
 namespace {
 
 using scripthelpers::TFileSearch;
-
-struct TTypeDef {
-    const char *name, *text;
-};
-constexpr TTypeDef kTypes[] = {
-    {"TAlignment", "(taLeftJustify, taRightJustify, taCenter)"},
-    {"HResult", "LongInt"},
-    {"TGUID", "record D1: LongWord; D2: Word; D3: Word; D4: array[0..7] of Byte; end;"},
-    {"TCLSID", "TGUID"},
-    {"TIID", "TGUID"},
-    {"TPoint", "record x,y: Longint; end;"},
-    {"TScrollBarKind", "(sbHorizontal, sbVertical)"},
-    {"TScrollBarInc", "SmallInt"},
-    {"TFormBorderStyle", "(bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)"},
-    {"TBorderStyle", "TFormBorderStyle"},
-    {"TWindowState", "(wsNormal, wsMinimized, wsMaximized)"},
-    {"TFormStyle", "(fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)"},
-    {"TPosition", "(poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
-                  "poDesktopCenter, poMainFormCenter, poOwnerFormCenter)"},
-    {"TPrintScale", "(poNone, poProportional, poPrintToFit)"},
-    {"TCloseAction", "(caNone, caHide, caFree, caMinimize)"},
-    {"TBorderIcon", "(biSystemMenu, biMinimize, biMaximize, biHelp)"},
-    {"TBorderIcons", "set of TBorderIcon"},
-    {"THELPCONTEXT", "Longint"},
-    {"TRect", "record Left, Top, Right, Bottom: Integer; end;"},
-    {"TEditCharCase", "(ecNormal, ecUpperCase, ecLowerCase)"},
-    {"TScrollStyle", "(ssNone, ssHorizontal, ssVertical, ssBoth)"},
-    {"TComboBoxStyle",
-     "(csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)"},
-    {"TCheckBoxState", "(cbUnchecked, cbChecked, cbGrayed)"},
-    {"TListBoxStyle", "(lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)"},
-    {"TScrollCode", "(scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, "
-                    "scBottom, scEndScroll)"},
-    {"TEOwnerDrawState", "(odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, "
-                         "odHotLight, odInactive, odNoAccel, odNoFocusRect, odReserved1, "
-                         "odReserved2, odComboBoxEdit)"},
-    {"TTextLayout", "( tlTop, tlCenter, tlBottom )"},
-    {"TOwnerDrawState", "set of TEOwnerDrawState"},
-    {"TSHORTCUT", "WORD"},
-    {"TSavePreferences", "(spRegistre,spPortable,spNone)"},
-};
-
-struct TConstDef {
-    const char *name, *type;
-    qint64 value;
-};
-constexpr TConstDef kConstants[] = {
-    {"clMoneyGreen", "Integer", 0xC0DCC0}, {"clSkyBlue", "Integer", 0xF0CAA6},
-    {"clCream", "Integer", 0xF0FBFF},      {"SecsPerDay", "Longint", 86400},
-    {"MSecPerDay", "Longint", 86400000},
-};
 
 QString text(TScriptCall &call, int i)
 {
@@ -83,9 +33,9 @@ TNvScript::~TNvScript() = default;
 void TNvScript::DeclareOwn(TScriptEngine &engine)
 {
     DeclareHelpers(engine);
-    for (const TConstDef &c : kConstants)
+    for (const nvscript::TConstDef &c : nvscript::kConstants)
         engine.AddConstant(QLatin1String(c.name), QLatin1String(c.type), c.value);
-    for (const TTypeDef &t : kTypes)
+    for (const nvscript::TTypeDef &t : nvscript::kTypes)
         engine.AddType(QLatin1String(t.name), QLatin1String(t.text));
     engine.AddStandardGraphics();
     if (OnDeclare)

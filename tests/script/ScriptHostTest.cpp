@@ -2,6 +2,8 @@
 // the bound routines, var parameters written back, Raise.
 #include "ScriptHost.h"
 
+#include "actions/uNvScriptTypes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -28,44 +30,6 @@ const char *const kHelperDeclarations[] = {
     "function extractfileext(fichier:widestring):widestring;",
 };
 
-const std::pair<const char *, const char *> kTypeDeclarations[] = {
-    {"TAlignment", "(taLeftJustify, taRightJustify, taCenter)"},
-    {"HResult", "LongInt"},
-    {"TGUID", "record D1: LongWord; D2: Word; D3: Word; D4: array[0..7] of Byte; end;"},
-    {"TCLSID", "TGUID"},
-    {"TIID", "TGUID"},
-    {"TPoint", "record x,y: Longint; end;"},
-    {"TScrollBarKind", "(sbHorizontal, sbVertical)"},
-    {"TScrollBarInc", "SmallInt"},
-    {"TFormBorderStyle", "(bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)"},
-    {"TBorderStyle", "TFormBorderStyle"},
-    {"TWindowState", "(wsNormal, wsMinimized, wsMaximized)"},
-    {"TFormStyle", "(fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)"},
-    {"TPosition", "(poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
-                  "poDesktopCenter, poMainFormCenter, poOwnerFormCenter)"},
-    {"TPrintScale", "(poNone, poProportional, poPrintToFit)"},
-    {"TCloseAction", "(caNone, caHide, caFree, caMinimize)"},
-    {"TBorderIcon", "(biSystemMenu, biMinimize, biMaximize, biHelp)"},
-    {"TBorderIcons", "set of TBorderIcon"},
-    {"THELPCONTEXT", "Longint"},
-    {"TRect", "record Left, Top, Right, Bottom: Integer; end;"},
-    {"TEditCharCase", "(ecNormal, ecUpperCase, ecLowerCase)"},
-    {"TScrollStyle", "(ssNone, ssHorizontal, ssVertical, ssBoth)"},
-    {"TComboBoxStyle",
-     "(csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)"},
-    {"TCheckBoxState", "(cbUnchecked, cbChecked, cbGrayed)"},
-    {"TListBoxStyle", "(lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)"},
-    {"TScrollCode", "(scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, "
-                    "scBottom, scEndScroll)"},
-    {"TEOwnerDrawState", "(odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, "
-                         "odHotLight, odInactive, odNoAccel, odNoFocusRect, odReserved1, "
-                         "odReserved2, odComboBoxEdit)"},
-    {"TTextLayout", "( tlTop, tlCenter, tlBottom )"},
-    {"TOwnerDrawState", "set of TEOwnerDrawState"},
-    {"TSHORTCUT", "WORD"},
-    {"TSavePreferences", "(spRegistre,spPortable,spNone)"},
-};
-
 TEST(ScriptHost, EveryBridgeDeclarationIsAccepted)
 {
     TTestHost host;
@@ -74,16 +38,10 @@ TEST(ScriptHost, EveryBridgeDeclarationIsAccepted)
         for (const char *text : kHelperDeclarations)
             if (!e.AddFunction(QString::fromLatin1(text), [](TScriptCall &) {}))
                 failed.push_back(text);
-        const std::tuple<const char *, const char *, qint64> constants[] = {
-            {"clMoneyGreen", "Integer", 12639424},
-            {"clSkyBlue", "Integer", 15780518},
-            {"clCream", "Integer", 15793151},
-            {"SecsPerDay", "Longint", 86400},
-            {"MSecPerDay", "Longint", 86400000}};
-        for (const auto &[name, type, value] : constants)
+        for (const auto &[name, type, value] : nvscript::kConstants)
             if (!e.AddConstant(QString::fromLatin1(name), QString::fromLatin1(type), value))
                 failed.push_back(name);
-        for (const auto &[name, text] : kTypeDeclarations)
+        for (const auto &[name, text] : nvscript::kTypes)
             if (!e.AddType(QString::fromLatin1(name), QString::fromLatin1(text)))
                 failed.push_back(name);
         if (!e.AddStandardGraphics())
