@@ -8,6 +8,7 @@
 #include "prefs/uProductInfo.h"
 #include "prefs/uRegistry.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QProcessEnvironment>
 
@@ -25,6 +26,14 @@ protected:
     {
         exe = stores.exeFolder() + QStringLiteral("/kadrex");
         ASSERT_TRUE(QFile::copy(testsupport::buildBinDir() + QStringLiteral("/kadrex"), exe));
+        // A portable installation carries its private decoder packages along.
+        for (const QString package : {QStringLiteral("LAV"), QStringLiteral("ffdshow")}) {
+            const QDir from(testsupport::buildBinDir() + QLatin1Char('/') + package);
+            const QDir to(stores.exeFolder() + QLatin1Char('/') + package);
+            ASSERT_TRUE(to.mkpath(QStringLiteral(".")));
+            for (const QString &name : from.entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(from.filePath(name), to.filePath(name)));
+        }
         qputenv("XDG_CONFIG_HOME", stores.dir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
