@@ -5,6 +5,7 @@
 #include "uFilterRecs.h"
 #include "uMediaFactory.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -117,6 +118,14 @@ void TPrivateFilters::DeleteSettings()
     regDeleteKey(db, QLatin1String(privatefilters::kSettingsKey));
 }
 
+void TPrivateFilters::RemoveSettings()
+{
+    DeleteSettings();
+    const QString store = privatefilters::SettingsStore();
+    if (m_storeMadeHere && !TRegistryDb(store, false).holdsValues())
+        QFile::remove(store);
+}
+
 void TPrivateFilters::refuse(const QString &modulePath, const QString &why)
 {
     const QString line =
@@ -156,6 +165,10 @@ void TPrivateFilters::InstallLav(QString folder)
 void TPrivateFilters::Install(const QString &folder)
 {
     const QString f = asFolder(folder);
+    if (!m_storeChecked) {
+        m_storeChecked = true;
+        m_storeMadeHere = !QFileInfo::exists(privatefilters::SettingsStore());
+    }
     // Both packages' settings live under the one key: it is emptied once, so
     // that the second import does not wipe the first.
     DeleteSettings();

@@ -49,6 +49,10 @@ public:
     bool ImportSettings(const QString &path, const QString &message);
     // Removes Software\NVR from the settings store.
     void DeleteSettings();
+    // At exit: DeleteSettings, and the store file too when the installation
+    // made it and nothing else was stored in it since (a run that stores no
+    // settings leaves no file behind).
+    void RemoveSettings();
     // Registers the two ffdshow factories for the module (a missing module
     // leaves them empty) and finds or adds their records.
     void InstallFfdshow(const QString &modulePath);
@@ -71,4 +75,7 @@ public:
 
 private:
     void refuse(const QString &modulePath, const QString &why);
+
+    bool m_storeChecked = false;
+    bool m_storeMadeHere = false;
 };

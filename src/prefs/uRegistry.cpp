@@ -337,6 +337,14 @@ std::optional<QStringList> TRegistryDb::names(const char *sql, const QString &pa
     return names;
 }
 
+bool TRegistryDb::holdsValues()
+{
+    if (!m_db)
+        return false;
+    TStatement st(m_db, "SELECT 1 FROM regvalues LIMIT 1");
+    return st.step() == SQLITE_ROW;
+}
+
 std::optional<QStringList> TRegistryDb::subKeyNames(const QString &path)
 {
     return names("SELECT name FROM regkeys WHERE parent = ?1 ORDER BY name COLLATE NOCASE", path);

@@ -69,6 +69,8 @@ public:
     // Names of the immediate sub-keys, in their stored letter case.
     std::optional<QStringList> subKeyNames(const QString &path);
     std::optional<QStringList> valueNames(const QString &path);
+    // True when some key anywhere holds a value.
+    bool holdsValues();
 
     // Writes replace any earlier value of that name; the key must exist.
     bool setValue(const QString &path, const QString &name, const TRegValue &value);

@@ -197,7 +197,7 @@ TShowForm::~TShowForm()
 {
     // Also when the window goes without being closed: the packages' settings
     // never outlive the program.
-    m_private.DeleteSettings();
+    m_private.RemoveSettings();
 }
 
 void TShowForm::TntFormCreate()

@@ -126,7 +126,9 @@ void TFichierMan::AssignHandlers()
         m_state = file.isEmpty() ? fsNone : (QFileInfo::exists(file) ? fsOpen : fsNew);
     };
     waCurrentFileName->InternalBeforeSave = [this](QString &file) {
-        const bool keep = m_state != fsNone && m_reopen;
+        // A new file never saved is no file to reopen: the next start makes a
+        // new one again, named from the folder of that moment.
+        const bool keep = m_state == fsOpen && m_reopen;
         file = keep ? m_current : QString();
         return true;
     };

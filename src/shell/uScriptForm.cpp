@@ -159,12 +159,15 @@ void TScriptForm::CreateActions()
     naStartMacro->InternalApply = [this] { StartMacro(); };
     naStopMacro->InternalApply = [this] { StopMacro(); };
     raScriptFormSave->InternalApply = [this](const TNvRect &r) {
-        if (r.right > r.left && r.bottom > r.top)
-            setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        // The frame's position and the client's size, as the main window
+        // keeps them: geometry() would move the window by its frame each run.
+        if (r.right > r.left && r.bottom > r.top) {
+            move(r.left, r.top);
+            resize(r.right - r.left, r.bottom - r.top);
+        }
     };
     raScriptFormSave->InternalBeforeSave = [this](TNvRect &r) {
-        const QRect g = geometry();
-        r = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        r = {x(), y(), x() + width(), y() + height()};
         return true;
     };
     for (TCustomAbstractAction *action : m_list->Actions())

@@ -55,7 +55,7 @@ void TShowForm::WithdrawPrivateFilters()
     auto *use = m_gpal->Find<TBooleanAction>(QStringLiteral("baUsePrivateFilters"));
     if (use && use->Value())
         m_private.StopUsingPrivate(m_vidman->DecoderMan(), *m_audman->DecoderMan());
-    m_private.DeleteSettings();
+    m_private.RemoveSettings();
 }
 
 void TShowForm::closeEvent(QCloseEvent *event)

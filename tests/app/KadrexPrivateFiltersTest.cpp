@@ -7,23 +7,38 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
 TEST(KadrexPrivateFilters, SettingsAreGoneAfterTheProgramQuits)
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QString output;
-    const QString clip = fixtures::mediaFixture("indexed.mp4");
-    EXPECT_EQ(testsupport::runProgram(testsupport::buildBinDir() + "/kadrex",
-                                      {"/o=" + clip, "/quit"}, &output, 30000),
-              0)
-        << output.toStdString();
-    TRegistryDb db(config.filePath("Norvane/registry.sqlite3"), false);
-    EXPECT_TRUE(db.isOpen()) << "the settings were imported";
-    EXPECT_FALSE(db.keyExists("Software\\NVR"));
+    // With a store the user had before, and with none: the packages' key goes
+    // either way, and a store that only the packages made goes with it.
+    for (const bool storeBefore : {true, false}) {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString store = config.filePath("Norvane/registry.sqlite3");
+        if (storeBefore) {
+            QDir().mkpath(config.filePath("Norvane"));
+            TRegistryDb before(store);
+            ASSERT_TRUE(before.createKey("Software\\Other"));
+            ASSERT_TRUE(before.setValue("Software\\Other", "kept", TRegValue::fromDword(7)));
+        }
+        QString output;
+        const QString clip = fixtures::mediaFixture("indexed.mp4");
+        EXPECT_EQ(testsupport::runProgram(testsupport::buildBinDir() + "/kadrex",
+                                          {"/o=" + clip, "/quit"}, &output, 30000),
+                  0)
+            << output.toStdString();
+        EXPECT_EQ(QFile::exists(store), storeBefore);
+        TRegistryDb db(store, false);
+        EXPECT_FALSE(db.keyExists("Software\\NVR"));
+        if (storeBefore)
+            EXPECT_EQ(db.value("Software\\Other", "kept"), TRegValue::fromDword(7));
+    }
 }
 
 TEST(KadrexPrivateFilters, AMissingSettingsFileIsToldAndTheRunGoesOn)

@@ -27,7 +27,7 @@ protected:
         exe = stores.exeFolder() + QStringLiteral("/kadrex");
         ASSERT_TRUE(QFile::copy(testsupport::buildBinDir() + QStringLiteral("/kadrex"), exe));
         // A portable installation carries its private decoder packages along.
-        for (const QString package : {QStringLiteral("LAV"), QStringLiteral("ffdshow")}) {
+        for (const QString &package : {QStringLiteral("LAV"), QStringLiteral("ffdshow")}) {
             const QDir from(testsupport::buildBinDir() + QLatin1Char('/') + package);
             const QDir to(stores.exeFolder() + QLatin1Char('/') + package);
             ASSERT_TRUE(to.mkpath(QStringLiteral(".")));
