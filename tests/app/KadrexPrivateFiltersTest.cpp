@@ -36,8 +36,9 @@ TEST(KadrexPrivateFilters, SettingsAreGoneAfterTheProgramQuits)
         EXPECT_EQ(QFile::exists(store), storeBefore);
         TRegistryDb db(store, false);
         EXPECT_FALSE(db.keyExists("Software\\NVR"));
-        if (storeBefore)
+        if (storeBefore) {
             EXPECT_EQ(db.value("Software\\Other", "kept"), TRegValue::fromDword(7));
+        }
     }
 }
 
