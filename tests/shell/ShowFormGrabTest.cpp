@@ -36,6 +36,14 @@ void click(QWidget *widget, Qt::MouseButton button)
     }
 }
 
+// Grabs go to folder as bitmaps, each numbered one more than the last.
+void saveBitmapsIn(TNvActionList &gpal, const QString &folder)
+{
+    gpal.Find<TWidestringAction>("waDossierSave")->SetValue(folder);
+    gpal.Find<TIntegerAction>("iaImageAjouter")->SetValue(1);
+    gpal.Find<TIntegerAction>("iaImageExtension")->SetValue(0);
+}
+
 } // namespace
 
 TEST(ShowFormGrab, ClicksThumbnailStatesAndNumber)
@@ -44,9 +52,7 @@ TEST(ShowFormGrab, ClicksThumbnailStatesAndNumber)
     TShowForm form;
     form.show();
     TNvActionList &gpal = *form.gpal();
-    gpal.Find<TWidestringAction>("waDossierSave")->SetValue(dir.path());
-    gpal.Find<TIntegerAction>("iaImageAjouter")->SetValue(1);
-    gpal.Find<TIntegerAction>("iaImageExtension")->SetValue(0);
+    saveBitmapsIn(gpal, dir.path());
     gpal.Find<TIntegerAction>("iaNextNum")->SetValue(7);
     gpal.Find<TBooleanAction>("baSauverQuandClic")->SetValue(false);
     ASSERT_TRUE(form.openfile(fixtures::mediaFixture("indexed.mkv")));
@@ -130,9 +136,7 @@ TEST(ShowFormGrab, NextFileCountsFromItsOwnFirstFrame)
     TShowForm form;
     form.show();
     TNvActionList &gpal = *form.gpal();
-    gpal.Find<TWidestringAction>("waDossierSave")->SetValue(dir.path());
-    gpal.Find<TIntegerAction>("iaImageAjouter")->SetValue(1);
-    gpal.Find<TIntegerAction>("iaImageExtension")->SetValue(0);
+    saveBitmapsIn(gpal, dir.path());
     gpal.Find<TBooleanAction>("baConfirmerImage")->SetValue(false);
     for (const auto &pair : pairs) {
         SCOPED_TRACE(pair[1]);
