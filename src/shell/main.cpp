@@ -229,7 +229,10 @@ void TShowForm::showEvent(QShowEvent *event)
     m_shown = true;
     shortcutsOn(m_audman, m_navMan); // the volume's Alt+P comes in here
     applyeffects();
-    m_screenSaver.Inhibit();
+    // Without a screen there is no screen saver to keep off, and a batch run
+    // has no business opening a session bus connection.
+    if (!RunsWithoutScreen())
+        m_screenSaver.Inhibit();
     // Queued: whoever handles the first show (the preference load) goes first,
     // and the command line runs from the event loop.
     QTimer::singleShot(0, this, &TShowForm::ActivateOnceLoaded);
