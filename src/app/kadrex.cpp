@@ -10,6 +10,7 @@
 #include "actions/uRunStatus.h"
 #include "actions/uSwitchUsage.h"
 #include "filters/uFilterElements.h"
+#include "media/uFrameMemory.h"
 #include "prefs/uProductInfo.h"
 #include "shell/main.h"
 
@@ -58,6 +59,7 @@ gboolean OnStopSignal(gpointer form)
 
 int main(int argc, char **argv)
 {
+    framememory::KeepFrameMemoryWarm(); // before any thread
     gst_init(&argc, &argv);   // takes GStreamer's own --gst-* options away
     RegisterFilterElements(); // the program's own elements, before any graph
     QStringList arguments;

@@ -6,6 +6,7 @@
 // Exit status 0 when every file gave a usable device, 1 otherwise.
 
 #include "media/uDecoders.h"
+#include "media/uFrameMemory.h"
 #include "media/uGrapheMan.h"
 #include "media/uMediaFactory.h"
 #include "media/uPrivateFilters.h"
@@ -20,6 +21,7 @@
 
 int main(int argc, char **argv)
 {
+    framememory::KeepFrameMemoryWarm();
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
