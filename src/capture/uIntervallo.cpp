@@ -193,7 +193,10 @@ void TIntervallo::Seek(qint64 target)
     const qint64 fd = qMax<qint64>(m_nav.FrameDuration(), 1);
     QElapsedTimer clock;
     clock.start();
-    if (target <= 0) {
+    if (m_nav.ShowsFrameAt(target)) {
+        // Already on show (the first target of a run started where the file
+        // opened): a seek would only decode it again.
+    } else if (target <= 0) {
         m_nav.GoToStart(); // the start and the end say nothing of a seek's cost
     } else if (target >= m_nav.Duration() - fd) {
         m_nav.GoToEnd();

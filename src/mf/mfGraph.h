@@ -104,7 +104,8 @@ public:
 
     // IMediaSeeking, 100-ns units. Positions count from the file's first frame
     // (StreamStart): frame k sits at k frame durations on every container.
-    // For an exact frame, seek to its middle.
+    // For an exact frame, seek to its middle. Not accurate: to the key frame
+    // at or before the position, where the new segment then starts.
     quint32 GetCapabilities() const;
     HRESULT GetDuration(qint64 *duration) const;
     HRESULT GetCurrentPosition(qint64 *position) const;

@@ -322,10 +322,16 @@ void TNavMan::IssueAbsoluteSeek(qint64 position)
         return;
     // The middle of the frame the position picks: a first buffer stamped
     // with the requested time still lands on that frame. A seek before a
-    // precise target goes to the point itself (the frames up to the target
-    // are dropped anyway, and the start of the file is then reachable).
+    // precise target goes to the key frame before the point (the frames up
+    // to the target are dropped anyway, and the start of the file is then
+    // reachable): the segment then starts there, so that every frame on the
+    // way has a running time and the decoder may skip the ones no one sees
+    // (an accurate seek would decode those before its segment in full).
     const qint64 frame = FrameAtTarget(position, m_frameDuration);
-    Graph()->SetPositions(m_preciseRunning ? position : SeekPointFor(frame, m_frameDuration), true);
+    if (m_preciseRunning)
+        Graph()->SetPositions(position, false);
+    else
+        Graph()->SetPositions(SeekPointFor(frame, m_frameDuration), true);
 }
 
 void TNavMan::WaitLanding()
