@@ -38,12 +38,18 @@ void TFrameCache::Store(GstBuffer *buffer, GstCaps *caps, qint64 position)
         if (m_frameDuration > 1 && distance / m_frameDuration > m_budget / bytes)
             return;
     }
-    // The copy is made outside the lock: the UI thread may look frames up
-    // meanwhile. A deep copy frees the decoder's own buffer at once, so a
-    // decoder whose buffer pool is bounded never waits for the cache.
-    GstBuffer *copy = gst_buffer_copy_deep(buffer);
-    GstSample *sample = gst_sample_new(copy, caps, nullptr, nullptr);
-    gst_buffer_unref(copy);
+    // A buffer of a pool goes back to it (and to the decoder, which renders
+    // into it again) only when every reference is gone: the cache keeps a
+    // deep copy of it, so a decoder whose pool is bounded never waits for
+    // the cache. Any other buffer nobody may write into while the cache
+    // holds it (a writer needs it writable, and a second reference makes it
+    // a copy), so it is simply kept: most decoded frames come that way,
+    // already copied out of the decoder's pool, and a second copy of 3 MB
+    // per 1080p frame would only cost time. The copy is made outside the
+    // lock: the UI thread may look frames up meanwhile.
+    GstBuffer *held = buffer->pool ? gst_buffer_copy_deep(buffer) : gst_buffer_ref(buffer);
+    GstSample *sample = gst_sample_new(held, caps, nullptr, nullptr);
+    gst_buffer_unref(held);
     QMutexLocker locker(&m_lock);
     if (auto it = m_frames.find(position); it != m_frames.end())
         drop(it);

@@ -1,8 +1,9 @@
 #pragma once
 // Decoded frames around the displayed position, kept so that stepping back
-// shows a frame without decoding it again. Each entry is a copy of the real
-// decoded frame (its memory, caps and metas, the position record included)
-// under the position the frames notifier gave it. The cache is bounded in
+// shows a frame without decoding it again. Each entry is the real decoded
+// frame (its memory, caps and metas, the position record included) under the
+// position the frames notifier gave it: a copy when the frame belongs to a
+// buffer pool, which would otherwise reuse it, a reference otherwise. The cache is bounded in
 // bytes: when a new frame does not fit, the frames farthest from the focus
 // (the displayed position) go first.
 //
@@ -35,7 +36,7 @@ public:
     void SetEnabled(bool on) { m_enabled = on; }
     bool Enabled() const { return m_enabled; }
 
-    // Keeps a copy of a decoded frame under its position; a frame already
+    // Keeps a decoded frame under its position; a frame already
     // held at that position is replaced. A frame larger than the budget is
     // not kept.
     void Store(GstBuffer *buffer, GstCaps *caps, qint64 position);

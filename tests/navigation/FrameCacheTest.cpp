@@ -1,5 +1,6 @@
 // The decoded-frame cache: bounded in bytes, keeping the frames closest to
-// the displayed position, holding copies of the real frames.
+// the displayed position, holding copies of pooled frames and the others as
+// they are.
 
 #include "navigation/uFrameCache.h"
 
@@ -63,24 +64,47 @@ TEST(FrameCache, KeepsTheFramesClosestToTheFocusWithinItsBudget)
     EXPECT_EQ(cache.Bytes(), 0);
 }
 
-TEST(FrameCache, HoldsCopiesAndSkipsFramesBeyondItsReach)
+TEST(FrameCache, CopiesPooledFramesHoldsOthersAndSkipsFramesBeyondItsReach)
 {
     TFrameCache cache(5000);
     cache.SetFrameDuration(kFrame);
     cache.SetFocus(100 * kFrame);
     store(cache, 10); // 90 frames away: five frames' budget cannot reach it
     EXPECT_EQ(cache.Count(), 0);
-    GstBuffer *buffer = frameOf(1000, 7);
-    cache.Store(buffer, nullptr, 98 * kFrame);
-    gst_buffer_memset(buffer, 0, 8, 1000); // the decoder reuses its buffer
-    gst_buffer_unref(buffer);
+    // A decoder's pooled buffer comes back to it and is written again: the
+    // cache holds a copy.
+    GstBufferPool *pool = gst_buffer_pool_new();
+    GstStructure *config = gst_buffer_pool_get_config(pool);
+    gst_buffer_pool_config_set_params(config, nullptr, 1000, 1, 1);
+    ASSERT_TRUE(gst_buffer_pool_set_config(pool, config));
+    ASSERT_TRUE(gst_buffer_pool_set_active(pool, TRUE));
+    GstBuffer *pooled = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &pooled, nullptr), GST_FLOW_OK);
+    gst_buffer_memset(pooled, 0, 7, 1000);
+    cache.Store(pooled, nullptr, 98 * kFrame);
+    gst_buffer_unref(pooled);
+    GstBuffer *again = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &again, nullptr), GST_FLOW_OK);
+    EXPECT_EQ(again, pooled); // the only buffer of the pool: the cache did not keep it
+    gst_buffer_memset(again, 0, 8, 1000);
+    gst_buffer_unref(again);
+    gst_buffer_pool_set_active(pool, FALSE);
+    gst_object_unref(pool);
     GstSample *sample = cache.Find(98 * kFrame);
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(firstByte(sample), 7);
     gst_sample_unref(sample);
+    // Any other buffer is held as it is, without a copy.
+    GstBuffer *plain = frameOf(1000, 9);
+    cache.Store(plain, nullptr, 99 * kFrame);
+    sample = cache.Find(99 * kFrame);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(gst_sample_get_buffer(sample), plain);
+    gst_sample_unref(sample);
+    gst_buffer_unref(plain);
     cache.SetEnabled(false);
-    store(cache, 99);
-    EXPECT_FALSE(cache.Contains(99 * kFrame));
+    store(cache, 97);
+    EXPECT_FALSE(cache.Contains(97 * kFrame));
 }
 
 TEST(FrameCache, DefaultBudgetAt1080p)
