@@ -60,8 +60,8 @@ gboolean OnStopSignal(gpointer form)
 int main(int argc, char **argv)
 {
     framememory::KeepFrameMemoryWarm(); // before any thread
-    gst_init(&argc, &argv);   // takes GStreamer's own --gst-* options away
-    RegisterFilterElements(); // the program's own elements, before any graph
+    gst_init(&argc, &argv);             // takes GStreamer's own --gst-* options away
+    RegisterFilterElements();           // the program's own elements, before any graph
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -683,8 +683,8 @@ HRESULT TMfGraph::GetCurrentPosition(qint64 *position) const
 HRESULT TMfGraph::SetPositions(qint64 position, bool accurate)
 {
     const GstSeekFlags flags = GstSeekFlags(
-        GST_SEEK_FLAG_FLUSH | (accurate ? GST_SEEK_FLAG_ACCURATE
-                                        : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE));
+        GST_SEEK_FLAG_FLUSH |
+        (accurate ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE));
     m_completeSent = false;
     m_remembered = -1;
     // mpegpsdemux seeks in times that count from 0, whatever its first stamp.
