@@ -38,15 +38,14 @@ void TFrameCache::Store(GstBuffer *buffer, GstCaps *caps, qint64 position)
         if (m_frameDuration > 1 && distance / m_frameDuration > m_budget / bytes)
             return;
     }
-    // A buffer of a pool goes back to it (and to the decoder, which renders
-    // into it again) only when every reference is gone: the cache keeps a
-    // deep copy of it, so a decoder whose pool is bounded never waits for
-    // the cache. Any other buffer nobody may write into while the cache
-    // holds it (a writer needs it writable, and a second reference makes it
-    // a copy), so it is simply kept: most decoded frames come that way,
-    // already copied out of the decoder's pool, and a second copy of 3 MB
-    // per 1080p frame would only cost time. The copy is made outside the
-    // lock: the UI thread may look frames up meanwhile.
+    // A pooled buffer goes back to its pool (and the decoder renders into it
+    // again) once every reference is gone: the cache keeps a deep copy of
+    // it, so a decoder whose pool is bounded never waits for the cache. Any
+    // other buffer is kept by reference: while the cache holds it, a writer
+    // has to make it writable, which copies it. Most decoded frames come
+    // that way, already copied out of the decoder's pool, and another copy
+    // of 3 MB per 1080p frame would only cost time. The copy is made outside
+    // the lock: the UI thread may look frames up meanwhile.
     GstBuffer *held = buffer->pool ? gst_buffer_copy_deep(buffer) : gst_buffer_ref(buffer);
     GstSample *sample = gst_sample_new(held, caps, nullptr, nullptr);
     gst_buffer_unref(held);

@@ -3,9 +3,9 @@
 // shows a frame without decoding it again. Each entry is the real decoded
 // frame (its memory, caps and metas, the position record included) under the
 // position the frames notifier gave it: a copy when the frame belongs to a
-// buffer pool, which would otherwise reuse it, a reference otherwise. The cache is bounded in
-// bytes: when a new frame does not fit, the frames farthest from the focus
-// (the displayed position) go first.
+// buffer pool, which would otherwise reuse it, a reference otherwise. The
+// cache is bounded in bytes: when a new frame does not fit, the frames
+// farthest from the focus (the displayed position) go first.
 //
 // At the default budget of 256 MiB the cache holds 86 frames of 1080p I420
 // (3,110,400 bytes each: 3.4 s at 25 fps), 431 frames of 576p I420 and 32
