@@ -1,6 +1,8 @@
 #include "uMediaTypes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 using namespace guids;
@@ -150,251 +152,167 @@ void DescribeVideoType(const TMediaType &type, TVideoData &d)
     FinishVideoData(d);
 }
 
+namespace {
+
+struct TWaveTag {
+    quint16 tag;
+    const char *name;
+};
+
+// The wave format tags by number, in ascending order.
+const TWaveTag kWaveTags[] = {
+    {1, "PCM"},
+    {2, "ADPCM"},
+    {3, "IEEE_FLOAT"},
+    {4, "VSELP"},
+    {5, "IBM_CVSD"},
+    {6, "ALAW"},
+    {7, "MULAW"},
+    {8, "DTS"},
+    {9, "DRM"},
+    {16, "OKI_ADPCM"},
+    {17, "DVI_ADPCM"},
+    {18, "MEDIASPACE_ADPCM"},
+    {19, "SIERRA_ADPCM"},
+    {20, "G723_ADPCM"},
+    {21, "DIGISTD"},
+    {22, "DIGIFIX"},
+    {23, "DIALOGIC_OKI_ADPCM"},
+    {24, "MEDIAVISION_ADPCM"},
+    {25, "HP_CU"},
+    {32, "YAMAHA_ADPCM"},
+    {33, "SONARC"},
+    {34, "DSPGROUP_TRUESPEECH"},
+    {35, "ECHOSC1"},
+    {36, "AUDIOFILE_AF36"},
+    {37, "APTX"},
+    {38, "AUDIOFILE_AF10"},
+    {39, "PROSODY_1612"},
+    {40, "LRC"},
+    {48, "DOLBY_AC2"},
+    {49, "GSM610"},
+    {50, "MSNAUDIO"},
+    {51, "ANTEX_ADPCME"},
+    {52, "CONTROL_RES_VQLPC"},
+    {53, "DIGIREAL"},
+    {54, "DIGIADPCM"},
+    {55, "CONTROL_RES_CR10"},
+    {56, "NMS_VBXADPCM"},
+    {57, "CS_IMAADPCM"},
+    {58, "ECHOSC3"},
+    {59, "ROCKWELL_ADPCM"},
+    {60, "ROCKWELL_DIGITALK"},
+    {61, "XEBEC"},
+    {64, "G721_ADPCM"},
+    {65, "G728_CELP"},
+    {66, "MSG723"},
+    {80, "MPEG Audio"},
+    {82, "RT24"},
+    {83, "PAC"},
+    {85, "MP3"},
+    {89, "LUCENT G.723"},
+    {96, "CIRRUS"},
+    {97, "ESPCM"},
+    {98, "VOXWARE"},
+    {99, "CANOPUS_ATRAC"},
+    {100, "G726_ADPCM"},
+    {101, "G722_ADPCM"},
+    {102, "DSAT"},
+    {103, "DSAT_DISPLAY"},
+    {105, "VOXWARE_BYTE_ALIGNED"},
+    {112, "VOXWARE_AC8"},
+    {113, "VOXWARE_AC10"},
+    {114, "VOXWARE_AC16"},
+    {115, "VOXWARE_AC20"},
+    {116, "VOXWARE_RT24"},
+    {117, "VOXWARE_RT29"},
+    {118, "VOXWARE_RT29HW"},
+    {119, "VOXWARE_VR12"},
+    {120, "VOXWARE_VR18"},
+    {121, "VOXWARE_TQ40"},
+    {128, "SOFTSOUND"},
+    {129, "VOXWARE_TQ60"},
+    {130, "MSRT24"},
+    {131, "G729A"},
+    {132, "MVI_MV12"},
+    {133, "DF_G726"},
+    {134, "DF_GSM610"},
+    {136, "ISIAUDIO "},
+    {137, "ONLIVE"},
+    {145, "SBC24"},
+    {146, "DOLBY_AC3_SPDIF"},
+    {151, "ZYXEL_ADPCM"},
+    {152, "PHILIPS_LPCBB"},
+    {153, "PACKED"},
+    {255, "AAC"},
+    {256, "RHETOREX_ADPCM"},
+    {257, "IRAT"},
+    {273, "VIVO_G723"},
+    {274, "VIVO_SIREN"},
+    {291, "DIGITAL_G723"},
+    {293, "SANYO_LD_ADPCM"},
+    {304, "SIPROLAB_ACEPLNET"},
+    {305, "SIPROLAB_ACELP4800"},
+    {306, "SIPROLAB_ACELP8V3"},
+    {307, "SIPROLAB_G729"},
+    {308, "SIPROLAB_G729A"},
+    {309, "SIPROLAB_KELVIN"},
+    {320, "G726ADPCM"},
+    {336, "QUALCOMM_PUREVOICE"},
+    {337, "QUALCOMM_HALFRATE"},
+    {341, "TUBGSM"},
+    {352, "MSAUDIO1"},
+    {353, "WMA"},
+    {354, "WMA_Pro"},
+    {355, "WMA_Lossless"},
+    {368, "UNISYS_NAP_ADPCM"},
+    {369, "UNISYS_NAP_ULAW"},
+    {370, "UNISYS_NAP_ALAW"},
+    {371, "UNISYS_NAP_16K"},
+    {512, "CREATIVE_ADPCM"},
+    {514, "CREATIVE_FASTSPEECH8"},
+    {515, "CREATIVE_FASTSPEECH10"},
+    {544, "QUARTERDECK"},
+    {768, "FM_TOWNS_SND"},
+    {1024, "BTV_DIGITAL"},
+    {1664, "VME_VMPCM"},
+    {4096, "OLIGSM"},
+    {4097, "OLIADPCM"},
+    {4098, "OLICELP"},
+    {4099, "OLISBC"},
+    {4100, "OLIOPR"},
+    {4352, "LH_CODEC"},
+    {4353, "LH_SELP"},
+    {4354, "LH_SBC"},
+    {4355, "LH_SBC"},
+    {4356, "LH_SBC"},
+    {5120, "NORRIS"},
+    {5121, "ISIAUDIO"},
+    {5376, "SOUNDSPACE_MUSICOMPRESS"},
+    {6172, "VOXWARE_RT24_Speech"},
+    {8132, "NCTSOFT_ALF2CD"},
+    {8192, "AC3"},
+    {8193, "DTS"},
+    {8194, "14_4"},
+    {8195, "28_8"},
+    {8196, "COOK"},
+    {8197, "DNET"},
+    {26447, "OGG_VORBIS1"},
+    {26448, "OGG_VORBIS2"},
+    {26449, "OGG_VORBIS3"},
+    {26479, "OGG_VORBIS1+"},
+    {26480, "OGG_VORBIS2+"},
+    {26481, "OGG_VORBIS3+"},
+    {31265, "GSM_AMR"},
+    {31266, "GSM_AMR"},
+};
+
+} // namespace
+
 QString WaveTagName(quint16 tag)
 {
-    switch (tag) {
-#define T(n, s)                                                                                    \
-    case n:                                                                                        \
-        return QStringLiteral(s);
-        T(1, "PCM")
-        T(2, "ADPCM")
-        T(3, "IEEE_FLOAT")
-        T(4, "VSELP")
-        T(5, "IBM_CVSD")
-        T(6, "ALAW")
-        T(7, "MULAW")
-        T(8, "DTS")
-        T(9, "DRM") T(16, "OKI_ADPCM") T(17, "DVI_ADPCM") T(18, "MEDIASPACE_ADPCM")
-            T(19, "SIERRA_ADPCM")
-                T(20, "G723_ADPCM")
-                    T(21, "DIGISTD")
-                        T(22, "DIGIFIX") T(23, "DIALOGIC_OKI_ADPCM") T(24, "MEDIAVISION_ADPCM") T(25, "HP_CU") T(32, "YAMAHA_ADPCM") T(33, "SONARC") T(34, "DSPGROUP_TRUESPEECH") T(35, "ECHOSC1") T(36, "AUDIOFILE_AF36") T(37, "APTX") T(38, "AUDIOFILE_AF10") T(39, "PROSODY_"
-                                                                                                                                                                                                                                                                       "1612") T(40, "L"
-                                                                                                                                                                                                                                                                                     "R"
-                                                                                                                                                                                                                                                                                     "C") T(48, "DOLBY"
-                                                                                                                                                                                                                                                                                                "_AC2") T(49, "GSM610") T(50, "MSNAUDIO") T(51, "ANTEX_ADPCME") T(52,
-                                                                                                                                                                                                                                                                                                                                                                  "CONTROL_RES_VQLPC") T(53,
-                                                                                                                                                                                                                                                                                                                                                                                         "DIGIREAL") T(54,
-                                                                                                                                                                                                                                                                                                                                                                                                       "DIGIADPCM") T(55,
-                                                                                                                                                                                                                                                                                                                                                                                                                      "CONTROL_RES_CR10") T(56, "NMS_VBXADPCM") T(57, "CS_IMAADPCM") T(58, "EC"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           "HO"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           "SC"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           "3") T(59, "ROCKWELL_ADPCM") T(60, "ROCKWELL_DIGITALK") T(61, "XEBEC") T(64, "G721_ADPCM") T(65, "G728_CELP") T(66, "MSG723") T(80, "MPEG Audio") T(82, "RT24") T(83, "PAC") T(85, "MP3") T(89, "LUCENT G.723") T(96, "CIRRUS") T(97, "ESPCM") T(98, "VOXWARE") T(99, "CANOPUS_ATRAC") T(100,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    "G726_ADPCM") T(101,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    "G722_ADPCM") T(102,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    "DSAT") T(103, "DSAT_DISPLAY") T(105, "VOXWARE_BYTE_ALIGNED") T(112,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    "VOXWARE_AC8") T(113, "VOXWARE_"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          "AC10") T(114,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    "VOXWARE_AC16") T(115,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      "VOXWARE_AC20") T(116,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        "VOXWARE_"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        "RT24") T(117, "VOXWARE_RT29") T(118, "VOXWARE_RT29HW") T(119, "VOXWARE_"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       "VR12") T(120, "VOXWARE_VR18") T(121, "VOXWARE_TQ40") T(128, "SOFTS"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    "OUND") T(129,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              "VOXWARE_TQ60") T(130,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                "MSRT24") T(131, "G729A") T(132,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                            "MVI_MV12") T(133,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          "DF_G726") T(134,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       "DF_GSM610") T(136,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      "ISIAUDIO ") T(137,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     "ONLIVE") T(145, "SBC24") T(146, "DOLBY_AC3_"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      "SPDIF") T(151, "ZYXEL_ADPCM") T(152,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       "PHILIPS_LPCBB") T(153,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          "PACKED") T(255,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      "AAC") T(256, "RHETOREX_ADPCM") T(257, "IRAT") T(273, "VIVO_G723") T(274, "VIVO_SIREN") T(291, "DIGITAL_G723") T(293, "SANYO_LD_ADPCM") T(304, "SIPROLAB_"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     "ACEPLNET") T(305, "SIPROLAB_ACELP4800") T(306,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                "SIPROL"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                "AB_"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                "ACELP8"
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                "V3") T(307,
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        "SIPROLAB_G729")
-                            T(308, "SIPROLAB_"
-                                   "G729A") T(309, "SIPROLAB_KELVIN")
-                                T(320, "G726A"
-                                       "DPCM")
-                                    T(336, "QUALCOMM_PUREVOICE") T(337, "QUALCOMM_HALFRATE") T(
-                                        341, "TUBGS"
-                                             "M")
-                                        T(352, "MSAUDIO1") T(353, "WMA") T(354, "WMA_Pro") T(355, "WMA_Lossless") T(368, "UNISYS_NAP_ADPCM") T(
-                                            369, "UNI"
-                                                 "SYS"
-                                                 "_NA"
-                                                 "P_"
-                                                 "ULA"
-                                                 "W") T(370, "UNISYS_NAP_ALAW")
-                                            T(371,
-                                              "U"
-                                              "N"
-                                              "I"
-                                              "S"
-                                              "Y"
-                                              "S"
-                                              "_"
-                                              "N"
-                                              "A"
-                                              "P"
-                                              "_"
-                                              "1"
-                                              "6"
-                                              "K") T(512,
-                                                     "CREAT"
-                                                     "IVE_"
-                                                     "ADPC"
-                                                     "M")
-                                                T(514,
-                                                  "C"
-                                                  "R"
-                                                  "E"
-                                                  "A"
-                                                  "T"
-                                                  "I"
-                                                  "V"
-                                                  "E"
-                                                  "_"
-                                                  "F"
-                                                  "A"
-                                                  "S"
-                                                  "T"
-                                                  "S"
-                                                  "P"
-                                                  "E"
-                                                  "E"
-                                                  "C"
-                                                  "H"
-                                                  "8") T(515,
-                                                         "CREATIVE_"
-                                                         "FASTSPEECH10")
-                                                    T(544, "QUARTER"
-                                                           "DECK")
-                                                        T(768,
-                                                          "FM_TOWNS_"
-                                                          "SND") T(1024,
-                                                                   "B"
-                                                                   "T"
-                                                                   "V"
-                                                                   "_"
-                                                                   "D"
-                                                                   "I"
-                                                                   "G"
-                                                                   "I"
-                                                                   "T"
-                                                                   "A"
-                                                                   "L")
-                                                            T(1664,
-                                                              "VME_"
-                                                              "VMPC"
-                                                              "M") T(4096,
-                                                                     "OL"
-                                                                     "IG"
-                                                                     "S"
-                                                                     "M")
-                                                                T(4097,
-                                                                  "O"
-                                                                  "L"
-                                                                  "I"
-                                                                  "A"
-                                                                  "D"
-                                                                  "P"
-                                                                  "C"
-                                                                  "M") T(4098,
-                                                                         "OLICE"
-                                                                         "LP") T(4099,
-                                                                                 "OLISB"
-                                                                                 "C")
-                                                                    T(4100,
-                                                                      "OL"
-                                                                      "IO"
-                                                                      "P"
-                                                                      "R") T(4352,
-                                                                             "LH_"
-                                                                             "CODE"
-                                                                             "C")
-                                                                        T(4353,
-                                                                          "L"
-                                                                          "H"
-                                                                          "_"
-                                                                          "S"
-                                                                          "E"
-                                                                          "L"
-                                                                          "P") T(4354,
-                                                                                 "L"
-                                                                                 "H"
-                                                                                 "_"
-                                                                                 "S"
-                                                                                 "B"
-                                                                                 "C")
-                                                                            T(4355, "LH_SBC") T(
-                                                                                4356,
-                                                                                "LH_"
-                                                                                "SBC") T(5120,
-                                                                                         "NORRIS") T(5121,
-                                                                                                     "IS"
-                                                                                                     "IA"
-                                                                                                     "UD"
-                                                                                                     "I"
-                                                                                                     "O")
-                                                                                T(5376,
-                                                                                  "SOUNDSPACE"
-                                                                                  "_MUSICOMPR"
-                                                                                  "ESS") T(6172,
-                                                                                           "V"
-                                                                                           "O"
-                                                                                           "X"
-                                                                                           "W"
-                                                                                           "A"
-                                                                                           "R"
-                                                                                           "E"
-                                                                                           "_"
-                                                                                           "R"
-                                                                                           "T"
-                                                                                           "2"
-                                                                                           "4"
-                                                                                           "_"
-                                                                                           "S"
-                                                                                           "p"
-                                                                                           "e"
-                                                                                           "e"
-                                                                                           "c"
-                                                                                           "h")
-                                                                                    T(8132,
-                                                                                      "NCTSOF"
-                                                                                      "T_"
-                                                                                      "ALF2C"
-                                                                                      "D") T(8192,
-                                                                                             "AC"
-                                                                                             "3")
-                                                                                        T(8193,
-                                                                                          "DT"
-                                                                                          "S") T(8194,
-                                                                                                 "1"
-                                                                                                 "4"
-                                                                                                 "_"
-                                                                                                 "4")
-                                                                                            T(8195,
-                                                                                              "28"
-                                                                                              "_"
-                                                                                              "8") T(8196,
-                                                                                                     "COO"
-                                                                                                     "K") T(8197, "DNET")
-                                                                                                T(26447,
-                                                                                                  "OGG_VORBIS1") T(26448, "OGG_VORBIS2")
-                                                                                                    T(26449,
-                                                                                                      "OG"
-                                                                                                      "G_"
-                                                                                                      "VO"
-                                                                                                      "RB"
-                                                                                                      "IS"
-                                                                                                      "3") T(26479,
-                                                                                                             "OGG_VORBIS1+")
-                                                                                                        T(26480, "OGG_VORBIS2+") T(
-                                                                                                            26481,
-                                                                                                            "OGG_VORBIS3+")
-                                                                                                            T(31265,
-                                                                                                              "GSM_AMR")
-                                                                                                                T(31266,
-                                                                                                                  "GSM_AMR")
-#undef T
-                                                                                                                    default
-            : return {};
-    }
+    const auto *end = std::end(kWaveTags);
+    const auto *found = std::lower_bound(std::begin(kWaveTags), end, tag,
+                                         [](const TWaveTag &t, quint16 n) { return t.tag < n; });
+    return found != end && found->tag == tag ? QString::fromLatin1(found->name) : QString();
 }

@@ -8,11 +8,11 @@
 #include "uRegistry.h"
 
 #include <QCoreApplication>
-#include <QScopedValueRollback>
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <cstdio>
 
