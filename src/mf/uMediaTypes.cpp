@@ -159,8 +159,9 @@ struct TWaveTag {
     const char *name;
 };
 
-// The wave format tags by number, in ascending order.
-const TWaveTag kWaveTags[] = {
+// The wave format tags by number, in ascending order (the lookup is a
+// binary search).
+constexpr TWaveTag kWaveTags[] = {
     {1, "PCM"},
     {2, "ADPCM"},
     {3, "IEEE_FLOAT"},
@@ -306,6 +307,8 @@ const TWaveTag kWaveTags[] = {
     {31265, "GSM_AMR"},
     {31266, "GSM_AMR"},
 };
+static_assert(std::is_sorted(std::begin(kWaveTags), std::end(kWaveTags),
+                             [](const TWaveTag &a, const TWaveTag &b) { return a.tag < b.tag; }));
 
 } // namespace
 
