@@ -112,6 +112,7 @@ void TFramesNotifier::NewSegment(const GstSegment &segment)
 
 bool TFramesNotifier::SetMediaType(GstCaps *caps)
 {
+    WatchUpstreamDecoder(); // the chain is linked and its decoder streaming
     TVideoData data;
     DescribeVideoType(MediaTypeFromCaps(caps), data);
     if (data.avgTimePerFrame == 0)
@@ -242,4 +243,106 @@ bool TFramesNotifier::TransformBuffer(GstBuffer *buffer)
             m_tap(buffer, m_currentPosition);
     }
     return m_deliver;
+}
+
+TFramesNotifier::~TFramesNotifier()
+{
+    WatchKeyFrames(nullptr);
+}
+
+namespace {
+
+// The input of the nearest decoder upstream of pad (a reference), or null:
+// the notifier follows the decoder, perhaps after a filter or two.
+GstPad *upstreamDecoderInput(GstPad *pad)
+{
+    GstPad *peer = gst_pad_get_peer(pad);
+    for (int hop = 0; peer && hop < 8; ++hop) {
+        GstElement *element = gst_pad_get_parent_element(peer);
+        gst_object_unref(peer);
+        if (!element)
+            return nullptr;
+        GstElementFactory *factory = gst_element_get_factory(element);
+        GstPad *input = gst_element_get_static_pad(element, "sink");
+        const bool decoder =
+            factory && gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER);
+        gst_object_unref(element);
+        if (decoder || !input)
+            return input;
+        peer = gst_pad_get_peer(input);
+        gst_object_unref(input);
+    }
+    if (peer)
+        gst_object_unref(peer);
+    return nullptr;
+}
+
+} // namespace
+
+void TFramesNotifier::WatchUpstreamDecoder()
+{
+    GstPad *input = upstreamDecoderInput(GST_BASE_TRANSFORM_SINK_PAD(BaseTransform()));
+    WatchKeyFrames(input);
+    if (input)
+        gst_object_unref(input);
+}
+
+void TFramesNotifier::WatchKeyFrames(GstPad *decoderInput)
+{
+    QMutexLocker locker(&m_keyPadLock);
+    if (decoderInput == m_keyPad)
+        return; // the same decoder: what it has shown still holds
+    if (m_keyPad) {
+        gst_pad_remove_probe(m_keyPad, m_keyProbe);
+        gst_object_unref(m_keyPad);
+        m_keyPad = nullptr;
+        m_keyProbe = 0;
+    }
+    m_keyFrames.Clear();
+    if (!decoderInput)
+        return;
+    gst_segment_init(&m_keySegment, GST_FORMAT_UNDEFINED);
+    if (GstEvent *segment = gst_pad_get_sticky_event(decoderInput, GST_EVENT_SEGMENT, 0)) {
+        gst_event_copy_segment(segment, &m_keySegment); // streaming already
+        gst_event_unref(segment);
+    }
+    m_keyPad = GST_PAD(gst_object_ref(decoderInput));
+    m_keyProbe = gst_pad_add_probe(m_keyPad,
+                                   GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                                   &TFramesNotifier::OnDecoderInput, this, nullptr);
+}
+
+GstPadProbeReturn TFramesNotifier::OnDecoderInput(GstPad *, GstPadProbeInfo *info, gpointer self)
+{
+    auto *notifier = static_cast<TFramesNotifier *>(self);
+    if (info->type & (GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH)) {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT)
+            gst_event_copy_segment(event, &notifier->m_keySegment);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT ||
+            GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+            notifier->m_keyFrames.Break();
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) ||
+        !GST_BUFFER_PTS_IS_VALID(buffer) || notifier->m_keySegment.format != GST_FORMAT_TIME)
+        return GST_PAD_PROBE_OK;
+    guint64 t = 0;
+    if (gst_segment_to_stream_time_full(&notifier->m_keySegment, GST_FORMAT_TIME,
+                                        GST_BUFFER_PTS(buffer), &t) > 0)
+        notifier->m_keyFrames.Note(qint64(t) / kNsPerRefTime);
+    return GST_PAD_PROBE_OK;
+}
+
+bool TFramesNotifier::SeekStartsAtOrBefore(qint64 seekPosition, qint64 head) const
+{
+    const qint64 start = m_streamStart;
+    if (start < 0)
+        return false;
+    // Half a frame of slack: key frame times are not snapped, positions are.
+    const qint64 slack = qMax<qint64>(m_frameDuration, 1) / 2;
+    return m_keyFrames.SeekStartsAtOrBefore(seekPosition + start, head + start + slack);
 }

@@ -8,6 +8,7 @@
 
 #include "mf/uMediaTypes.h"
 #include "uInPlaceFilter.h"
+#include "uKeyFrameIndex.h"
 
 #include <QString>
 
@@ -68,6 +69,12 @@ public:
     // Description of the input type (its average time per frame never 0).
     TVideoData VideoData() const;
 
+    // Whether a seek to seekPosition would start decoding at or before the
+    // frame at head (positions as CurrentPosition counts them), as far as
+    // the key frames seen so far tell.
+    bool SeekStartsAtOrBefore(qint64 seekPosition, qint64 head) const;
+    ~TFramesNotifier() override;
+
 protected:
     void StartStreaming() override;
     void NewSegment(const GstSegment &segment) override;
@@ -89,6 +96,9 @@ private:
     void CheckTargets(qint64 frameDuration);
     void ReportPosition(qint64 frameDuration);
     void SendSkipQos();
+    void WatchUpstreamDecoder();
+    void WatchKeyFrames(GstPad *decoderInput);
+    static GstPadProbeReturn OnDecoderInput(GstPad *pad, GstPadProbeInfo *info, gpointer self);
 
     std::atomic<qint64> m_currentPosition{0};
     std::atomic<qint64> m_frameDuration{1};
@@ -109,4 +119,12 @@ private:
 
     mutable QMutex m_videoLock;
     TVideoData m_videoData;
+
+    // The key frames, learnt from the decoder's input: decoded frames no
+    // longer say which ones were key frames.
+    TKeyFrameIndex m_keyFrames;
+    QMutex m_keyPadLock;
+    GstPad *m_keyPad = nullptr; // owned reference
+    gulong m_keyProbe = 0;
+    GstSegment m_keySegment{}; // the decoder input's (its streaming thread only)
 };

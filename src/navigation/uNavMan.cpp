@@ -26,6 +26,10 @@ constexpr int kLateLandingRetries = 3;
 // Frames just before a target are decoded whatever the frame cache needs:
 // a target found half a frame early, and time stamps a B-frame run off.
 constexpr qint64 kSkipMarginFrames = 3;
+// Frames decoded in full before a target for a step back, until a step back
+// goes further: a cache's worth costs every seek and typed position its
+// decoding, and most looks back are a frame or ten.
+constexpr qint64 kFirstReachFrames = 12;
 
 // Sets a flag for the life of a scope, whatever way it ends.
 class TBusyGuard
@@ -367,7 +371,18 @@ void TNavMan::SeekPrecise(qint64 target)
         SetPosition(true, target);
         return;
     }
-    SeekDropping(target);
+    if (ForwardBeatsSeek(target) && DecodeForwardTo(target))
+        return;
+    SeekDropping(target); // also after a forward decode that did not land
+}
+
+bool TNavMan::ForwardBeatsSeek(qint64 target) const
+{
+    const TFramesNotifier *notifier = FramesNotifier();
+    if (!notifier || State() != gmPaused || m_shownCached || GraphCompleted())
+        return false;
+    const qint64 head = notifier->CurrentPosition();
+    return target > head && notifier->SeekStartsAtOrBefore(target - m_prePosition, head);
 }
 
 void TNavMan::SeekDropping(qint64 target)
@@ -414,7 +429,9 @@ qint64 TNavMan::SkipPoint(qint64 frame, qint64 decodedBefore) const
     // The frames the cache would keep for a step back are decoded, as far
     // back as the decode toward the target reaches; the frames before them
     // no one sees.
-    const qint64 kept = m_cache.FramesKept();
+    qint64 kept = m_cache.FramesKept();
+    if (!m_wideReach && kept != 0)
+        kept = kept < 0 ? kFirstReachFrames : qMin(kept, kFirstReachFrames);
     const qint64 reach = kept < 0 ? decodedBefore : qMin(kept * m_frameDuration, decodedBefore);
     return qMax<qint64>(frame - qMax<qint64>(reach, 0) - kSkipMarginFrames * m_frameDuration, -1);
 }
@@ -507,6 +524,7 @@ void TNavMan::StepBackward(qint64 delta)
     const qint64 target = StepBackwardTarget(CurrentPosition(), delta, m_start);
     if (ShowCached(target))
         return;
+    m_wideReach = m_wideReach || m_cache.FramesKept() != 0;
     if (caSeekPrecision && caSeekPrecision->Checked())
         SeekPrecise(target);
     else

@@ -153,6 +153,9 @@ private:
     void SeekKeepingRunState(bool wait, qint64 position);
     bool DropSeeks() const;
     void SeekDropping(qint64 target);
+    // Paused before target, with no key frame between the frame on show and
+    // where a seek would start: decoding on costs less than seeking.
+    bool ForwardBeatsSeek(qint64 target) const;
     // The position before which the decoder may skip frames on its way to
     // the frame at `frame`, decoding from decodedBefore ahead of it.
     qint64 SkipPoint(qint64 frame, qint64 decodedBefore) const;
@@ -188,6 +191,9 @@ private:
     bool m_preciseRunning = false;
     // Frames were stepped since the last seek: the audio is behind.
     bool m_stepped = false;
+    // A step back has gone past the frames decoded before a target: from
+    // then on every target is reached with the cache's whole worth.
+    bool m_wideReach = false;
 
     TFrameCache m_cache;
     std::optional<qint64> m_shownCached;

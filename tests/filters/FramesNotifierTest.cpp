@@ -254,6 +254,49 @@ TEST(FramesNotifierSnap, TableOfCases)
         EXPECT_EQ(TFramesNotifier::SnapToFrame(c.p, c.f), c.q) << c.p << " " << c.f;
 }
 
+// Key frames 0 and 50 seen one after the other, 200 and 250 likewise after
+// a seek, 280 and 400 alone: the newest gap, 50, stands for the unseen ones.
+TEST(KeyFrameIndex, WhereASeekWouldStartDecoding)
+{
+    TKeyFrameIndex index;
+    for (qint64 key : {0, 50, -1, 200, 250, -1, 280, -1, 400}) {
+        if (key < 0)
+            index.Break();
+        else
+            index.Note(key);
+    }
+    EXPECT_EQ(index.AtOrBefore(270), std::optional<qint64>(250));
+    EXPECT_EQ(index.AtOrBefore(-1), std::nullopt);
+    const struct {
+        qint64 seekPoint, head;
+        bool atOrBefore;
+        const char *why;
+    } cases[] = {
+        {40, 10, true, "the neighbour 50 lies beyond the seek point"},
+        {60, 10, false, "the neighbour 50 lies before the seek point"},
+        {90, 60, true, "the next key frame, guessed at 100, lies beyond"},
+        {120, 60, false, "the next key frame, guessed at 100, lies before"},
+        {290, 260, false, "280 is known, although the guess says 300"},
+        {440, 410, true, "after the last key frame known, the guess"},
+        {5, -5, false, "no key frame known before the head"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(index.SeekStartsAtOrBefore(c.seekPoint, c.head), c.atOrBefore) << c.why;
+}
+
+TEST(KeyFrameIndex, KnowsNoGapUntilTwoNeighboursAreSeen)
+{
+    TKeyFrameIndex index;
+    index.Note(0);
+    index.Break();
+    index.Note(100);
+    EXPECT_FALSE(index.SeekStartsAtOrBefore(110, 105)) << "one key frame tells no interval";
+    index.Note(150);
+    EXPECT_TRUE(index.SeekStartsAtOrBefore(190, 160));
+    index.Clear();
+    EXPECT_FALSE(index.SeekStartsAtOrBefore(190, 160));
+}
+
 TEST(FramesNotifierElement, CarriesFriendlyNameAndClassId)
 {
     GstElement *element = TFramesNotifier::Create("fn");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using namespace navsteps;
@@ -248,7 +250,9 @@ TEST_F(NavManOnFile, BackStepsInsideTheCacheShowTheCachedFrame)
         rig.nav.StepForward(kFrame);
         expectShown(i, "forward");
     }
-    ASSERT_GE(rig.nav.FrameCache().Count(), 25);
+    // Twelve frames and a margin before the target are decoded in full, and
+    // the four stepped over after it.
+    ASSERT_GE(rig.nav.FrameCache().Count(), 19);
     const int before = rig.presentations;
     QStringList texts;
     rig.nav.OnDisplayTime = [&texts](const QString &text) { texts << text; };
@@ -273,6 +277,12 @@ TEST_F(NavManOnFile, BackStepsInsideTheCacheShowTheCachedFrame)
     rig.nav.StepBackward(kFrame);
     expectShown(22, "back one, cached by the seek before");
     EXPECT_TRUE(rig.nav.ShownFromCache());
+    // A step back went past what was kept: from now on a target comes with
+    // all the pre-position decoded in full.
+    rig.nav.FrameCache().Clear();
+    rig.nav.SeekPrecise(40 * kFrame);
+    expectShown(40, "precise 40");
+    EXPECT_GE(rig.nav.FrameCache().Count(), 25);
     rig.nav.Play();
     rig.settle(200);
     rig.nav.Pause();
@@ -280,6 +290,46 @@ TEST_F(NavManOnFile, BackStepsInsideTheCacheShowTheCachedFrame)
     EXPECT_GE(rig.shownIndex(), 22);
     EXPECT_LE(rig.shownIndex(), 40);
     EXPECT_EQ(rig.shownIndex(), rig.positionIndex());
+}
+
+// A typed position ahead of the frame on show, with no key frame between
+// them and the pre-position, is decoded to without a seek; one past the next
+// key frame seeks. Key frames every 50 frames; the pre-position is 25.
+TEST(NavManKeyFrames, TypedPositionsAheadDecodeOnUntilAKeyFrameIsNearer)
+{
+    TNavRig rig;
+    ASSERT_TRUE(rig.open(fixtures::mediaFixture("indexed_long.mp4")));
+    rig.nav.caSeekPrecision->SetChecked(true);
+    std::atomic<int> flushes{0};
+    GstPad *input = gst_element_get_static_pad(rig.sink, "sink");
+    gst_pad_add_probe(
+        input, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
+        [](GstPad *, GstPadProbeInfo *info, gpointer count) {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP)
+                ++*static_cast<std::atomic<int> *>(count);
+            return GST_PAD_PROBE_OK;
+        },
+        &flushes, nullptr);
+    gst_object_unref(input);
+    const struct {
+        int frame;
+        bool seeks;
+        const char *why;
+    } steps[] = {
+        {60, true, "from 35: decodes key frames 0 and 50, one after the other"},
+        {70, false, "the next key frame, guessed at 100, lies past 45"},
+        {140, true, "115 lies past 100"},
+        {148, false, "key frame 100 is on its way to 140, and 150 is guessed"},
+        {120, true, "behind the frame on show"},
+    };
+    for (const auto &step : steps) {
+        const int before = flushes;
+        rig.nav.SeekPrecise(step.frame * kFrame);
+        rig.settle();
+        EXPECT_EQ(rig.shownIndex(), step.frame) << step.why;
+        EXPECT_EQ(rig.positionIndex(), step.frame) << step.why;
+        EXPECT_EQ(flushes > before, step.seeks) << step.why;
+    }
 }
 
 TEST_F(NavManOnFile, CommandLinePullsAnExactFrame)
