@@ -252,21 +252,34 @@ TFramesNotifier::~TFramesNotifier()
 
 namespace {
 
-// The input of the nearest decoder upstream of pad (a reference), or null:
-// the notifier follows the decoder, perhaps after a filter or two.
+// Whether an element decodes compressed video: a filter behind the decoder
+// may call itself a decoder too, but takes decoded frames in.
+bool decodesCompressedVideo(GstElement *element, GstPad *input)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory || !gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER))
+        return false;
+    GstCaps *caps = gst_pad_get_current_caps(input);
+    const bool compressed = caps && !gst_caps_is_empty(caps) &&
+                            !gst_structure_has_name(gst_caps_get_structure(caps, 0), "video/x-raw");
+    if (caps)
+        gst_caps_unref(caps);
+    return compressed;
+}
+
+// The input of the nearest decoder of compressed video upstream of pad (a
+// reference), or null.
 GstPad *upstreamDecoderInput(GstPad *pad)
 {
     GstPad *peer = gst_pad_get_peer(pad);
     for (int hop = 0; peer && hop < 8; ++hop) {
         GstElement *element = gst_pad_get_parent_element(peer);
         gst_object_unref(peer);
-        if (!element)
-            return nullptr;
-        GstElementFactory *factory = gst_element_get_factory(element);
-        GstPad *input = gst_element_get_static_pad(element, "sink");
-        const bool decoder =
-            factory && gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER);
-        gst_object_unref(element);
+        peer = nullptr;
+        GstPad *input = element ? gst_element_get_static_pad(element, "sink") : nullptr;
+        const bool decoder = input && decodesCompressedVideo(element, input);
+        if (element)
+            gst_object_unref(element);
         if (decoder || !input)
             return input;
         peer = gst_pad_get_peer(input);

@@ -5,15 +5,25 @@
 void TKeyFrameIndex::Note(qint64 streamTime)
 {
     QMutexLocker locker(&m_lock);
-    if (m_next.count(streamTime) == 0 && m_next.size() < size_t(kMaxKeyFrames))
-        m_next.emplace(streamTime, -1);
+    if (m_next.count(streamTime) == 0 && m_next.size() < size_t(kMaxKeyFrames)) {
+        const auto added = m_next.emplace(streamTime, -1).first;
+        if (added != m_next.begin())
+            noteGap(streamTime - std::prev(added)->first);
+        if (std::next(added) != m_next.end())
+            noteGap(std::next(added)->first - streamTime);
+    }
     if (m_last >= 0 && m_last < streamTime) {
         const auto previous = m_next.find(m_last);
         if (previous != m_next.end())
             previous->second = streamTime;
-        m_gap = streamTime - m_last;
     }
     m_last = streamTime;
+}
+
+void TKeyFrameIndex::noteGap(qint64 gap)
+{
+    if (gap > 0 && (m_gap < 0 || gap < m_gap))
+        m_gap = gap;
 }
 
 void TKeyFrameIndex::Break()
@@ -40,6 +50,8 @@ std::optional<qint64> TKeyFrameIndex::AtOrBefore(qint64 streamTime) const
 
 bool TKeyFrameIndex::SeekStartsAtOrBefore(qint64 seekPoint, qint64 head) const
 {
+    if (seekPoint <= head)
+        return true; // a seek starts at a key frame at or before its point
     QMutexLocker locker(&m_lock);
     auto after = m_next.upper_bound(head);
     if (after == m_next.begin())

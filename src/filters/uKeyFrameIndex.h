@@ -2,8 +2,10 @@
 // The key frames a stream has shown its decoder, in stream time (100 ns):
 // where a seek would start decoding. Two key frames that reached the decoder
 // one after the other, with no flush or new segment between, are neighbours:
-// nothing lies between them. The newest gap between neighbours stands for
-// the ones not seen yet (most files put a key frame at a steady interval).
+// nothing lies between them. Where the next key frame is not known, the
+// shortest gap between key frames known stands for it: most files put a key
+// frame at a steady interval, and a shorter guess only means a seek where
+// decoding on might have done.
 
 #include <QMutex>
 #include <QtGlobal>
@@ -31,8 +33,10 @@ public:
     bool SeekStartsAtOrBefore(qint64 seekPoint, qint64 head) const;
 
 private:
+    void noteGap(qint64 gap);
+
     mutable QMutex m_lock;
     std::map<qint64, qint64> m_next; // key frame -> its neighbour after it, -1 unknown
     qint64 m_last = -1;              // the previous key frame of this unbroken stretch
-    qint64 m_gap = -1;               // the newest gap between neighbours
+    qint64 m_gap = -1;               // the shortest gap between key frames known
 };

@@ -255,11 +255,11 @@ TEST(FramesNotifierSnap, TableOfCases)
 }
 
 // Key frames 0 and 50 seen one after the other, 200 and 250 likewise after
-// a seek, 280 and 400 alone: the newest gap, 50, stands for the unseen ones.
+// a seek, 400 alone: the shortest gap known, 50, stands for the unseen ones.
 TEST(KeyFrameIndex, WhereASeekWouldStartDecoding)
 {
     TKeyFrameIndex index;
-    for (qint64 key : {0, 50, -1, 200, 250, -1, 280, -1, 400}) {
+    for (qint64 key : {0, 50, -1, 200, 250, -1, 400}) {
         if (key < 0)
             index.Break();
         else
@@ -276,25 +276,30 @@ TEST(KeyFrameIndex, WhereASeekWouldStartDecoding)
         {60, 10, false, "the neighbour 50 lies before the seek point"},
         {90, 60, true, "the next key frame, guessed at 100, lies beyond"},
         {120, 60, false, "the next key frame, guessed at 100, lies before"},
-        {290, 260, false, "280 is known, although the guess says 300"},
         {440, 410, true, "after the last key frame known, the guess"},
         {5, -5, false, "no key frame known before the head"},
+        {-20, -5, true, "a seek point at or before the head"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(index.SeekStartsAtOrBefore(c.seekPoint, c.head), c.atOrBefore) << c.why;
 }
 
-TEST(KeyFrameIndex, KnowsNoGapUntilTwoNeighboursAreSeen)
+TEST(KeyFrameIndex, GuessesFromTheShortestGapKnown)
 {
     TKeyFrameIndex index;
-    index.Note(0);
-    index.Break();
     index.Note(100);
     EXPECT_FALSE(index.SeekStartsAtOrBefore(110, 105)) << "one key frame tells no interval";
-    index.Note(150);
-    EXPECT_TRUE(index.SeekStartsAtOrBefore(190, 160));
+    index.Break();
+    index.Note(350); // after a seek: not a neighbour, yet the interval is at most 250
+    EXPECT_TRUE(index.SeekStartsAtOrBefore(590, 400));
+    EXPECT_FALSE(index.SeekStartsAtOrBefore(600, 400));
+    index.Break();
+    index.Note(530); // a scene cut: the guess shortens, and a known key frame counts
+    EXPECT_FALSE(index.SeekStartsAtOrBefore(540, 400)) << "530 is known";
+    EXPECT_TRUE(index.SeekStartsAtOrBefore(700, 540));
+    EXPECT_FALSE(index.SeekStartsAtOrBefore(710, 540));
     index.Clear();
-    EXPECT_FALSE(index.SeekStartsAtOrBefore(190, 160));
+    EXPECT_FALSE(index.SeekStartsAtOrBefore(700, 540));
 }
 
 TEST(FramesNotifierElement, CarriesFriendlyNameAndClassId)

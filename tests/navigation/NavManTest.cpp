@@ -317,10 +317,11 @@ TEST(NavManKeyFrames, TypedPositionsAheadDecodeOnUntilAKeyFrameIsNearer)
         const char *why;
     } steps[] = {
         {60, true, "from 35: decodes key frames 0 and 50, one after the other"},
-        {70, false, "the next key frame, guessed at 100, lies past 45"},
+        {90, false, "the next key frame, guessed at 100, lies past 65"},
         {140, true, "115 lies past 100"},
-        {148, false, "key frame 100 is on its way to 140, and 150 is guessed"},
+        {170, false, "key frame 100 is on its way to 140, and 150 lies past 145"},
         {120, true, "behind the frame on show"},
+        {130, false, "105 lies before the frame on show"},
     };
     for (const auto &step : steps) {
         const int before = flushes;
