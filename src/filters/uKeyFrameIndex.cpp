@@ -39,15 +39,6 @@ void TKeyFrameIndex::Clear()
     m_last = m_gap = -1;
 }
 
-std::optional<qint64> TKeyFrameIndex::AtOrBefore(qint64 streamTime) const
-{
-    QMutexLocker locker(&m_lock);
-    auto after = m_next.upper_bound(streamTime);
-    if (after == m_next.begin())
-        return std::nullopt;
-    return std::prev(after)->first;
-}
-
 bool TKeyFrameIndex::SeekStartsAtOrBefore(qint64 seekPoint, qint64 head) const
 {
     if (seekPoint <= head)

@@ -11,7 +11,6 @@
 #include <QtGlobal>
 
 #include <map>
-#include <optional>
 
 class TKeyFrameIndex
 {
@@ -26,7 +25,6 @@ public:
     void Break();
     void Clear();
 
-    std::optional<qint64> AtOrBefore(qint64 streamTime) const;
     // Whether a seek to seekPoint would start decoding at a key frame at or
     // before head, as far as the index knows or guesses: decoding on from
     // head then reaches any later frame for less.

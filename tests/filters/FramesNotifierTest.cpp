@@ -265,8 +265,6 @@ TEST(KeyFrameIndex, WhereASeekWouldStartDecoding)
         else
             index.Note(key);
     }
-    EXPECT_EQ(index.AtOrBefore(270), std::optional<qint64>(250));
-    EXPECT_EQ(index.AtOrBefore(-1), std::nullopt);
     const struct {
         qint64 seekPoint, head;
         bool atOrBefore;
