@@ -371,18 +371,18 @@ void TNavMan::SeekPrecise(qint64 target)
         SetPosition(true, target);
         return;
     }
-    if (ForwardBeatsSeek(target) && DecodeForwardTo(target))
+    // BeginDecodeForward refuses, before it changes anything, a target it
+    // cannot decode on to (not paused, behind the head, a cached frame shown).
+    if (SeekStartsBehindHead(target) && DecodeForwardTo(target))
         return;
     SeekDropping(target); // also after a forward decode that did not land
 }
 
-bool TNavMan::ForwardBeatsSeek(qint64 target) const
+bool TNavMan::SeekStartsBehindHead(qint64 target) const
 {
     const TFramesNotifier *notifier = FramesNotifier();
-    if (!notifier || State() != gmPaused || m_shownCached || GraphCompleted())
-        return false;
-    const qint64 head = notifier->CurrentPosition();
-    return target > head && notifier->SeekStartsAtOrBefore(target - m_prePosition, head);
+    return notifier &&
+           notifier->SeekStartsAtOrBefore(target - m_prePosition, notifier->CurrentPosition());
 }
 
 void TNavMan::SeekDropping(qint64 target)

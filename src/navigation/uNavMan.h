@@ -153,9 +153,9 @@ private:
     void SeekKeepingRunState(bool wait, qint64 position);
     bool DropSeeks() const;
     void SeekDropping(qint64 target);
-    // Paused before target, with no key frame between the frame on show and
-    // where a seek would start: decoding on costs less than seeking.
-    bool ForwardBeatsSeek(qint64 target) const;
+    // No key frame between the frame the graph holds and where a precise
+    // seek to target would start: decoding on costs less than seeking.
+    bool SeekStartsBehindHead(qint64 target) const;
     // The position before which the decoder may skip frames on its way to
     // the frame at `frame`, decoding from decodedBefore ahead of it.
     qint64 SkipPoint(qint64 frame, qint64 decodedBefore) const;
