@@ -20,8 +20,8 @@ using namespace navsteps;
 constexpr int kLandingBoundMs = 5000;
 // Forward steps up to this many frames are step events, longer ones seeks.
 constexpr qint64 kMaxStepFrames = 30;
-// A precise seek that lands late (the demuxer went past the pre-position)
-// tries again with twice the pre-position, this many times.
+// A precise seek that lands late (the demuxer went past its point) tries
+// again from further back, twice as far each time, this many times.
 constexpr int kLateLandingRetries = 3;
 // Frames just before a target are decoded whatever the frame cache needs:
 // a target found half a frame early, and time stamps a B-frame run off.
@@ -382,7 +382,25 @@ bool TNavMan::SeekStartsBehindHead(qint64 target) const
 {
     const TFramesNotifier *notifier = FramesNotifier();
     return notifier &&
-           notifier->SeekStartsAtOrBefore(target - m_prePosition, notifier->CurrentPosition());
+           notifier->SeekStartsAtOrBefore(target - SeekLead(), notifier->CurrentPosition());
+}
+
+qint64 TNavMan::SeekLead() const
+{
+    // A demuxer that seeks on its index lands on the key frame at or before
+    // the point it is given: the seek goes no further back than the frames
+    // kept for a step back (and the margin), as the frames before them no
+    // one sees, and never further than the pre-position. One that lands by
+    // estimate (MPEG PS) is sent the whole pre-position.
+    const qint64 kept = StepBackReach();
+    if (DropSeeks() || kept < 0)
+        return m_prePosition;
+    return qMin(m_prePosition, kept + kSkipMarginFrames * m_frameDuration);
+}
+
+qint64 TNavMan::FurtherLead(qint64 lead) const
+{
+    return qMax(qMax(lead * 2, m_prePosition), m_frameDuration);
 }
 
 void TNavMan::SeekDropping(qint64 target)
@@ -390,17 +408,17 @@ void TNavMan::SeekDropping(qint64 target)
     TFramesNotifier *notifier = FramesNotifier();
     m_savedState = State();
     const qint64 frame = FrameAtTarget(target, m_frameDuration);
-    qint64 prePosition = m_prePosition;
+    qint64 lead = SeekLead();
     for (int attempt = 0; attempt <= kLateLandingRetries; ++attempt) {
         {
             const TBusyGuard precise(m_preciseRunning);
             notifier->SetPositionReports(false);
             notifier->SetTargetWindow(0, [this](const TNvMessage &m) { PostMessage(m); });
             notifier->ArmTarget(0, target);
-            notifier->SetSkipBefore(SkipPoint(frame, prePosition));
+            notifier->SetSkipBefore(SkipPoint(frame, lead));
             notifier->SetDeliver(false);
             m_cache.SetFocus(target);
-            SetPosition(true, target - prePosition);
+            SetPosition(true, target - lead);
             if (m_savedState != gmPlaying)
                 TGrapheMan::Pause();
             notifier->SetPositionReports(true);
@@ -415,13 +433,21 @@ void TNavMan::SeekDropping(qint64 target)
             SetPosition(true, target);
             return;
         }
-        // The demuxer may go past the pre-position to its next key frame (a
-        // program stream ignores accurate seeks): then start further back.
+        // The demuxer may go past the point to its next key frame (a program
+        // stream ignores accurate seeks): then start further back.
         const qint64 landed = notifier->CurrentPosition();
-        if (landed <= frame || prePosition >= target || m_savedState == gmPlaying)
+        if (landed <= frame || lead >= target || m_savedState == gmPlaying)
             return;
-        prePosition *= 2;
+        lead = FurtherLead(lead);
     }
+}
+
+qint64 TNavMan::StepBackReach() const
+{
+    qint64 kept = m_cache.FramesKept();
+    if (!m_wideReach && kept != 0)
+        kept = kept < 0 ? kFirstReachFrames : qMin(kept, kFirstReachFrames);
+    return kept < 0 ? -1 : kept * m_frameDuration;
 }
 
 qint64 TNavMan::SkipPoint(qint64 frame, qint64 decodedBefore) const
@@ -429,10 +455,8 @@ qint64 TNavMan::SkipPoint(qint64 frame, qint64 decodedBefore) const
     // The frames the cache would keep for a step back are decoded, as far
     // back as the decode toward the target reaches; the frames before them
     // no one sees.
-    qint64 kept = m_cache.FramesKept();
-    if (!m_wideReach && kept != 0)
-        kept = kept < 0 ? kFirstReachFrames : qMin(kept, kFirstReachFrames);
-    const qint64 reach = kept < 0 ? decodedBefore : qMin(kept * m_frameDuration, decodedBefore);
+    const qint64 kept = StepBackReach();
+    const qint64 reach = kept < 0 ? decodedBefore : qMin(kept, decodedBefore);
     return qMax<qint64>(frame - qMax<qint64>(reach, 0) - kSkipMarginFrames * m_frameDuration, -1);
 }
 

@@ -156,6 +156,13 @@ private:
     // No key frame between the frame the graph holds and where a precise
     // seek to target would start: decoding on costs less than seeking.
     bool SeekStartsBehindHead(qint64 target) const;
+    // How far before a precise target its seek goes, and how far a retry
+    // goes after a landing past the target.
+    qint64 SeekLead() const;
+    qint64 FurtherLead(qint64 lead) const;
+    // How far before a target the frames kept for a step back reach (-1:
+    // as far as the decoding goes).
+    qint64 StepBackReach() const;
     // The position before which the decoder may skip frames on its way to
     // the frame at `frame`, decoding from decodedBefore ahead of it.
     qint64 SkipPoint(qint64 frame, qint64 decodedBefore) const;

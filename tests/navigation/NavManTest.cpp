@@ -15,6 +15,26 @@
 namespace {
 
 using namespace navsteps;
+
+// The input pad of the graph's video decoder (a reference), or null.
+GstPad *decoderSinkPad(TMfGraph *graph)
+{
+    GstPad *pad = nullptr;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(graph->Pipeline()));
+    GValue item = G_VALUE_INIT;
+    while (!pad && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory &&
+            gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER |
+                                                          GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO))
+            pad = gst_element_get_static_pad(element, "sink");
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return pad;
+}
 constexpr qint64 kFrame = 400'000;
 
 TEST(NavManActions, CreatedWithTheirTexts)
@@ -244,7 +264,7 @@ TEST_F(NavManOnFile, ShiftVariantsAndPreciseSeekEdges)
 TEST_F(NavManOnFile, BackStepsInsideTheCacheShowTheCachedFrame)
 {
     rig.nav.caSeekPrecision->SetChecked(true);
-    rig.nav.SeekPrecise(30 * kFrame); // the pre-position decodes from 5 on
+    rig.nav.SeekPrecise(30 * kFrame); // the seek goes back 15 frames, to 15
     expectShown(30, "precise 30");
     for (int i = 31; i <= 34; ++i) {
         rig.nav.StepForward(kFrame);
@@ -293,8 +313,11 @@ TEST_F(NavManOnFile, BackStepsInsideTheCacheShowTheCachedFrame)
 }
 
 // A typed position ahead of the frame on show, with no key frame between
-// them and the pre-position, is decoded to without a seek; one past the next
-// key frame seeks. Key frames every 50 frames; the pre-position is 25.
+// them and the seek's point, is decoded to without a seek; one past the next
+// key frame seeks. Key frames every 50 frames; the seek's point lies 15
+// frames before the target (twelve kept for a step back and a margin).
+// The pre-position (25) stays unused here: a seek to 220 through it would
+// start at key frame 150 rather than 200.
 TEST(NavManKeyFrames, TypedPositionsAheadDecodeOnUntilAKeyFrameIsNearer)
 {
     TNavRig rig;
@@ -311,25 +334,40 @@ TEST(NavManKeyFrames, TypedPositionsAheadDecodeOnUntilAKeyFrameIsNearer)
         },
         &flushes, nullptr);
     gst_object_unref(input);
+    std::atomic<int> coded{0}; // buffers into the decoder
+    GstPad *decoderInput = decoderSinkPad(rig.nav.Graph());
+    ASSERT_TRUE(decoderInput);
+    gst_pad_add_probe(
+        decoderInput, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *, gpointer count) {
+            ++*static_cast<std::atomic<int> *>(count);
+            return GST_PAD_PROBE_OK;
+        },
+        &coded, nullptr);
+    gst_object_unref(decoderInput);
     const struct {
         int frame;
         bool seeks;
         const char *why;
+        int mostCoded = 100;
     } steps[] = {
-        {60, true, "from 35: decodes key frames 0 and 50, one after the other"},
-        {90, false, "the next key frame, guessed at 100, lies past 65"},
-        {140, true, "115 lies past 100"},
-        {170, false, "key frame 100 is on its way to 140, and 150 lies past 145"},
+        {60, true, "from 45: decodes key frames 0 and 50, one after the other"},
+        {90, false, "the next key frame, guessed at 100, lies past 75"},
+        {140, true, "125 lies past 100"},
+        {160, false, "key frame 100 is on its way to 140, and 150 lies past 145"},
         {120, true, "behind the frame on show"},
-        {130, false, "105 lies before the frame on show"},
+        {130, false, "115 lies before the frame on show"},
+        {220, true, "from key frame 200, nearer than the pre-position's 150", 40},
     };
     for (const auto &step : steps) {
         const int before = flushes;
+        coded = 0;
         rig.nav.SeekPrecise(step.frame * kFrame);
         rig.settle();
         EXPECT_EQ(rig.shownIndex(), step.frame) << step.why;
         EXPECT_EQ(rig.positionIndex(), step.frame) << step.why;
         EXPECT_EQ(flushes > before, step.seeks) << step.why;
+        EXPECT_LE(coded, step.mostCoded) << step.why;
     }
 }
 
