@@ -3,6 +3,7 @@
 #include "mf/mfGraph.h"
 #include "mf/uPositionText.h"
 #include "uFilterMessages.h"
+#include "uFrameAllocator.h"
 #include "uFrameMeta.h"
 
 #include <QMutexLocker>
@@ -93,6 +94,19 @@ void TFramesNotifier::SetFrameTap(TFrameTap tap)
 
 void TFramesNotifier::StartStreaming()
 {
+    // The decoder renders into a pool of frame memory that goes downstream
+    // without the copy GstVideoDecoder makes of a frame it still refers to.
+    if (!m_allocationProbe)
+        m_allocationProbe = gst_pad_add_probe(
+            GST_BASE_TRANSFORM_SINK_PAD(BaseTransform()), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+            [](GstPad *, GstPadProbeInfo *info, gpointer) {
+                GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+                if ((info->type & GST_PAD_PROBE_TYPE_PULL) &&
+                    GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION)
+                    frameallocator::OfferPool(query);
+                return GST_PAD_PROBE_OK;
+            },
+            nullptr, nullptr);
     gst_segment_init(&m_segment, GST_FORMAT_UNDEFINED);
     m_firstSample = true;
     m_lastPositionText.clear();

@@ -4,7 +4,9 @@
 // the file's first frame (demuxers start their times anywhere: MKV at 21 ms,
 // TS at the stream's own clock, MPEG PS above its segment), reports the
 // position texts, holds frames back while delivery is off and tells when a
-// frame at or after a precise-seek target arrives.
+// frame at or after a precise-seek target arrives. It offers the decoder in
+// front of it a pool of frame memory (uFrameAllocator) that goes on without
+// a copy.
 
 #include "mf/uMediaTypes.h"
 #include "uInPlaceFilter.h"
@@ -126,5 +128,6 @@ private:
     QMutex m_keyPadLock;
     GstPad *m_keyPad = nullptr; // owned reference
     gulong m_keyProbe = 0;
+    gulong m_allocationProbe = 0;
     GstSegment m_keySegment{}; // the decoder input's (its streaming thread only)
 };
