@@ -1,8 +1,9 @@
 #pragma once
 // Decoded pictures are large (3 MB for a 1080p frame, 12 MB for 4K) and come
-// and go many times a second: GStreamer's video decoder copies a frame that
-// libavcodec still holds as a reference before handing it on, and every such
-// copy is a fresh allocation of that size.
+// and go many times a second: a frame that goes on while libavcodec still
+// holds it as a reference is let go by its pool afterwards (the frames
+// notifier's frame memory), so the decoder's next picture is a fresh
+// allocation of that size, as is every copy a cache or a writer makes.
 //
 // With glibc's defaults an allocation that large is either mapped on its own
 // or carved from a thread's heap that is handed back to the system as soon as
