@@ -46,6 +46,16 @@ public:
     double Difference() const { return m_difference; }
     bool Advanced() const { return m_advanced; }
     double BaseDate() const { return m_baseDate; }
+    // All that the DV page shows depends on: equal keys, the same page.
+    struct TPageKey {
+        bool dvAvailable, dateKnown, advanced;
+        double baseDate, difference;
+        bool operator==(const TPageKey &) const = default;
+    };
+    TPageKey PageKey() const
+    {
+        return {m_dvAvailable, m_dateKnown, m_advanced, m_baseDate, m_difference};
+    }
 
     // The new value of daDecalageHoraire for each change the user makes.
     double HoursBoxChanged(int hours) const { return hours / kHoursPerDay; }

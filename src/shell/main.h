@@ -103,8 +103,9 @@ public:
     // The inlay drawn over the video and its value sources (uShowFormInlay.cpp).
     TInlay &Inlay() const;
     QTimer *TimerSysDate() const { return m_timerSysDate; }
-    // Refreshes the DV page from the frame on display.
-    void refreshDvPage();
+    // Refreshes the DV page from the frame on display; unlessUnchanged: only
+    // when what it shows differs from what it last showed.
+    void refreshDvPage(bool unlessUnchanged = false);
     TIncrustFrame *IncrustFrame() const { return m_incrust; }
     TDVIncrustFrame *DVIncrustFrame() const { return m_dvIncrust; }
 

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -59,6 +60,7 @@ struct TShowForm::TInlayParts {
     TInlay inlay;
     TInlaySourceSwitch sources;
     TDVTimeShift shift;
+    std::optional<TDVTimeShift::TPageKey> dvPageShown;
 };
 
 TInlay &TShowForm::Inlay() const
@@ -271,7 +273,7 @@ void TShowForm::WireDVDate()
     // while paused the page follows the frame on display.
     const auto followFrame = [this] {
         if (!m_navMan->caPlay->Checked())
-            refreshDvPage();
+            refreshDvPage(true);
     };
     m_navMan->OnDVcode = [followFrame](const QString &, const QString &) { followFrame(); };
     m_vidman->OnInlayValues = followFrame;
@@ -408,11 +410,18 @@ void TShowForm::PressInsertButton(int mode)
     m_incrust->PressInsert(mode);
 }
 
-void TShowForm::refreshDvPage()
+void TShowForm::refreshDvPage(bool unlessUnchanged)
 {
     const TFrameDVCodes codes = m_vidman->CurrentDVCodes();
-    m_inlayParts->shift.Refresh(HasDVSource(), codes.present && codes.dateValid, codes.recDateTime);
-    const TDVPageView view = m_inlayParts->shift.View();
+    TDVTimeShift &shift = m_inlayParts->shift;
+    shift.Refresh(HasDVSource(), codes.present && codes.dateValid, codes.recDateTime);
+    // A frame that changes nothing on the page (every frame of a file
+    // without DV codes) leaves it as it is: building the page takes a dozen
+    // date conversions, and frames come hundreds a second on a seek.
+    if (unlessUnchanged && m_inlayParts->dvPageShown == shift.PageKey())
+        return;
+    m_inlayParts->dvPageShown = shift.PageKey();
+    const TDVPageView view = shift.View();
     for (const char *id : {"naInsertDatecode", "naInsertTimecode"})
         actionOf<TNopeAction>(m_gpal, id)->setEnabled(view.dvCommandsEnabled);
     if (m_dvIncrust)
