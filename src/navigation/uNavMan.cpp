@@ -23,6 +23,10 @@ constexpr qint64 kMaxStepFrames = 30;
 // A precise seek that lands late (the demuxer went past its point) tries
 // again from further back, twice as far each time, this many times.
 constexpr int kLateLandingRetries = 3;
+// How far back the first retry goes at least, whatever the pre-position (a
+// pre-position of nothing would go nowhere): a second holds a key frame in
+// the files that land by estimate.
+constexpr qint64 kFirstRetryLead = 10'000'000;
 // Frames just before a target are decoded whatever the frame cache needs:
 // a target found half a frame early, and time stamps a B-frame run off.
 constexpr qint64 kSkipMarginFrames = 3;
@@ -400,7 +404,7 @@ qint64 TNavMan::SeekLead() const
 
 qint64 TNavMan::FurtherLead(qint64 lead) const
 {
-    return qMax(qMax(lead * 2, m_prePosition), m_frameDuration);
+    return qMax(qMax(lead * 2, m_prePosition), kFirstRetryLead);
 }
 
 void TNavMan::SeekDropping(qint64 target)

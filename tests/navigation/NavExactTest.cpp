@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace navsteps;
@@ -85,6 +87,21 @@ TEST_P(NavExact, TypedPositionsStepsStartAndEnd)
     expectShown(endIndex(), "end");
     rig.nav.GoToStart();
     expectShown(0, "start");
+}
+
+// With the pre-position set to nothing, a seek goes to its target itself: a
+// demuxer that lands past it (MPEG PS) is sent further back until the
+// target's frame comes.
+TEST_P(NavExact, PreciseSeeksWithoutPrePosition)
+{
+    rig.nav.iaSeekPrepos->SetValue(0);
+    ASSERT_EQ(rig.nav.PrePosition(), 0);
+    rig.nav.caSeekPrecision->SetChecked(true);
+    for (const auto &[text, index] :
+         {std::pair{"0:00:01:12", 37}, std::pair{"0:00:00:20", 20}, std::pair{"0:00:01:02", 27}}) {
+        rig.nav.GoToPositionText(text);
+        expectShown(index, text);
+    }
 }
 
 const TExactCase kExactCases[] = {
