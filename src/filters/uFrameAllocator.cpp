@@ -92,12 +92,26 @@ GstMemory *viewFrame(GstMemory *mem, gssize offset, gssize size)
     return GST_MEMORY_CAST(m);
 }
 
+// Whether someone (the decoder, for a reference picture) has the block
+// mapped for writing: sharing it then fails, and that is when GStreamer
+// asks for a copy of a frame only to own it.
+bool mappedForWriting(GstMemory *mem)
+{
+    if (GST_MEMORY_IS_READONLY(mem))
+        return false;
+    if (!gst_memory_lock(mem, GST_LOCK_FLAG_EXCLUSIVE))
+        return true; // held by its buffer and mapped for writing
+    gst_memory_unlock(mem, GST_LOCK_FLAG_EXCLUSIVE);
+    return false;
+}
+
 GstMemory *copyFrame(GstMemory *mem, gssize offset, gssize size)
 {
-    // A block's copy is a view. A writer maps the view for writing, which
-    // it refuses, and GStreamer then copies the view: that copy is real, in
-    // system memory.
-    if (!GST_MEMORY_IS_READONLY(mem))
+    // A copy of a block its decoder still holds mapped is a view. Any other
+    // copy is real, in system memory, and writable: a writer that finds a
+    // view read-only gets one that way, and so does one whose block is
+    // shared.
+    if (mappedForWriting(mem))
         return viewFrame(mem, offset, size);
     const gsize bytes = sizeOrRest(mem, offset, size);
     GstAllocationParams params;
@@ -110,12 +124,15 @@ GstMemory *copyFrame(GstMemory *mem, gssize offset, gssize size)
             gst_memory_unref(copy);
         return nullptr;
     }
-    if (gst_memory_map(copy, &out, GST_MAP_WRITE)) {
+    const bool copied = gst_memory_map(copy, &out, GST_MAP_WRITE);
+    if (copied) {
         std::memcpy(out.data, in.data + offset, bytes);
         gst_memory_unmap(copy, &out);
     }
     gst_memory_unmap(mem, &in);
-    return copy;
+    if (!copied)
+        gst_memory_unref(copy);
+    return copied ? copy : nullptr;
 }
 
 GstMemory *shareFrame(GstMemory *mem, gssize offset, gssize size)

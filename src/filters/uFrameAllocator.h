@@ -8,8 +8,9 @@
 // every frame decoded, even those dropped right after as late. A decoder
 // never writes into a picture once it has output it, and a buffer pool
 // recycles only buffers whose memory no one else holds, so the "copy" this
-// allocator's memory makes is a read-only view of the same pixels: whoever
-// wants to write into it maps it for writing and gets a real copy then.
+// allocator's memory makes while its decoder holds it mapped is a read-only
+// view of the same pixels: whoever wants to write into it maps it for
+// writing and gets a real copy then. Every other copy is a real one.
 
 #include <gst/gst.h>
 

@@ -89,6 +89,25 @@ TEST(FrameAllocator, AFrameStillMappedByItsDecoderGoesOnAsAViewNotACopy)
     gst_object_unref(pool);
 }
 
+// A frame two buffers share, mapped by no one: a writer to one of them gets
+// a copy it can write into, and the other keeps its pixels.
+TEST(FrameAllocator, AWriterToASharedFrameGetsAWritableCopy)
+{
+    GstBufferPool *pool = decoderPool();
+    ASSERT_TRUE(pool);
+    GstBuffer *first = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &first, nullptr), GST_FLOW_OK);
+    fill(first, 7);
+    GstBuffer *second = gst_buffer_copy(first);
+    fill(second, 9);
+    EXPECT_EQ(firstByte(second), 9);
+    EXPECT_EQ(firstByte(first), 7);
+    gst_buffer_unref(second);
+    gst_buffer_unref(first);
+    gst_buffer_pool_set_active(pool, FALSE);
+    gst_object_unref(pool);
+}
+
 TEST(FrameAllocator, ABufferNoOneViewedGoesBackIntoThePool)
 {
     GstBufferPool *pool = decoderPool();
