@@ -48,14 +48,38 @@ void fill(GstBuffer *buffer, guint8 value)
     gst_buffer_unmap(buffer, &map);
 }
 
+// The pool a decoder renders into, active for the test.
+class FrameAllocatorPool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pool = decoderPool();
+        ASSERT_TRUE(pool);
+    }
+    void TearDown() override
+    {
+        if (!pool)
+            return;
+        gst_buffer_pool_set_active(pool, FALSE);
+        gst_object_unref(pool);
+    }
+    GstBuffer *acquire()
+    {
+        GstBuffer *buffer = nullptr;
+        return gst_buffer_pool_acquire_buffer(pool, &buffer, nullptr) == GST_FLOW_OK ? buffer
+                                                                                     : nullptr;
+    }
+
+    GstBufferPool *pool = nullptr;
+};
+
 // What a decoder does with a reference picture: it keeps the frame mapped
 // for writing while the frame goes downstream made writable.
-TEST(FrameAllocator, AFrameStillMappedByItsDecoderGoesOnAsAViewNotACopy)
+TEST_F(FrameAllocatorPool, AFrameStillMappedByItsDecoderGoesOnAsAViewNotACopy)
 {
-    GstBufferPool *pool = decoderPool();
-    ASSERT_TRUE(pool);
-    GstBuffer *decoded = nullptr;
-    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &decoded, nullptr), GST_FLOW_OK);
+    GstBuffer *decoded = acquire();
+    ASSERT_TRUE(decoded);
     fill(decoded, 7);
     GstMapInfo held;
     ASSERT_TRUE(gst_buffer_map(decoded, &held, GST_MAP_READWRITE)); // the reference
@@ -77,26 +101,22 @@ TEST(FrameAllocator, AFrameStillMappedByItsDecoderGoesOnAsAViewNotACopy)
     GstBuffer *view = gst_buffer_copy_deep(decoded);
     gst_buffer_unmap(decoded, &held);
     gst_buffer_unref(decoded);
-    GstBuffer *next = nullptr;
-    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &next, nullptr), GST_FLOW_OK);
+    GstBuffer *next = acquire();
+    ASSERT_TRUE(next);
     fill(next, 3);
     EXPECT_EQ(firstByte(view), 7);
 
     gst_buffer_unref(next);
     gst_buffer_unref(view);
     gst_buffer_unref(pushed);
-    gst_buffer_pool_set_active(pool, FALSE);
-    gst_object_unref(pool);
 }
 
 // A frame two buffers share, mapped by no one: a writer to one of them gets
 // a copy it can write into, and the other keeps its pixels.
-TEST(FrameAllocator, AWriterToASharedFrameGetsAWritableCopy)
+TEST_F(FrameAllocatorPool, AWriterToASharedFrameGetsAWritableCopy)
 {
-    GstBufferPool *pool = decoderPool();
-    ASSERT_TRUE(pool);
-    GstBuffer *first = nullptr;
-    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &first, nullptr), GST_FLOW_OK);
+    GstBuffer *first = acquire();
+    ASSERT_TRUE(first);
     fill(first, 7);
     GstBuffer *second = gst_buffer_copy(first);
     fill(second, 9);
@@ -104,23 +124,18 @@ TEST(FrameAllocator, AWriterToASharedFrameGetsAWritableCopy)
     EXPECT_EQ(firstByte(first), 7);
     gst_buffer_unref(second);
     gst_buffer_unref(first);
-    gst_buffer_pool_set_active(pool, FALSE);
-    gst_object_unref(pool);
 }
 
-TEST(FrameAllocator, ABufferNoOneViewedGoesBackIntoThePool)
+TEST_F(FrameAllocatorPool, ABufferNoOneViewedGoesBackIntoThePool)
 {
-    GstBufferPool *pool = decoderPool();
-    ASSERT_TRUE(pool);
-    GstBuffer *first = nullptr, *again = nullptr;
-    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &first, nullptr), GST_FLOW_OK);
+    GstBuffer *first = acquire();
+    ASSERT_TRUE(first);
     GstMemory *memory = gst_buffer_peek_memory(first, 0);
     gst_buffer_unref(first);
-    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &again, nullptr), GST_FLOW_OK);
+    GstBuffer *again = acquire();
+    ASSERT_TRUE(again);
     EXPECT_EQ(gst_buffer_peek_memory(again, 0), memory);
     gst_buffer_unref(again);
-    gst_buffer_pool_set_active(pool, FALSE);
-    gst_object_unref(pool);
 }
 
 TEST(FrameAllocator, OffersItsPoolOnlyWhereFramesAreReadThroughVideoMeta)
